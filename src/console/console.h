@@ -1,0 +1,15 @@
+// Console screens shared by every dialog: title window, status header, WORKING box, clearing of
+// the message area, parking of the cursor, reading of one key.
+#pragma once
+#include "driver/real.h"
+
+namespace geofit {
+
+void display_message_window();  // title window and name prompt; cursor at (51,6)
+void clear_message();           // status header in place of the name prompt
+void work();                    // the WORKING box, yellow on red
+void cls_mes();                 // clears the message area, rows 6 to 23, columns 2 to 79
+void hide_cursor(int16 hide_line);  // parks the cursor in a black patch of row hide_line
+int16 getcode();                // one key; a cursor or function key as its second code
+
+}  // namespace geofit

@@ -1,0 +1,53 @@
+// GEOFIT3: least-squares adjustment of a 3-D local surveying network. main is the list of the
+// steps of one run; each step lives in its own module.
+#include "console/console.h"
+#include "driver/failure.h"
+#include "driver/globals.h"
+#include "driver/run.h"
+#include "platform/console.h"
+
+using namespace geofit;
+
+namespace {
+
+// A failure is shown in a box; the run then ends without its unfinished files.
+int end_after_failure(const Failure& failure) {
+  try {
+    show_message_box(failure.message);
+  } catch (const con::RunEnd&) {
+  }
+  clean_up(false);
+  return closing_sequence(1);
+}
+
+int run() {
+  try {
+    set_up_screen();
+    if (!enter_project_name()) return closing_sequence(0);
+    clear_message();
+    if (!open_project_files()) return closing_sequence(1);
+    check_project();
+    work();
+    hide_cursor(24);
+    create_run_files();
+    search_files();
+    allocate_arrays();
+    load_stations();
+    find_instrument_stations();
+    show_completion();
+    clean_up(true);
+    return closing_sequence(0);
+  } catch (const Failure& failure) {
+    return end_after_failure(failure);
+  } catch (const con::RunEnd& end) {
+    clean_up(false);
+    return closing_sequence(end.status);
+  }
+}
+
+}  // namespace
+
+int main() {
+  if (!con::open()) return 1;
+  return run();
+}

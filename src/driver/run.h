@@ -1,0 +1,35 @@
+// The steps of a run, in the order main calls them.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "driver/real.h"
+
+namespace geofit {
+
+// Console boxes of the run, yellow on red, one text per row at the box's column.
+struct Box {
+  int column;
+  int first_row;
+  std::vector<std::string> texts;
+};
+void draw_box(const Box& box);
+// A message in the style of the missing-file box, then one key.
+void show_message_box(const std::string& message);
+
+void set_up_screen();          // step 1
+bool enter_project_name();     // steps 2-4; false when the user leaves with ESC
+bool open_project_files();     // steps 6-8; false after the missing-file box
+void check_project();          // both input files checked completely; throws Failure
+void create_run_files();       // step 10: report and scratch files
+void search_files();           // step 11: first pass
+void allocate_arrays();        // step 12
+void load_stations();          // step 13: coordinates and the code-index tables
+void find_instrument_stations();  // step 13: stat_ins
+void show_completion();        // step 25
+// Step 26: releases the arrays, closes the report and removes the scratch files; the report too
+// when the run did not finish.
+void clean_up(bool finished);
+int closing_sequence(int status);  // step 27; returns the exit status
+
+}  // namespace geofit

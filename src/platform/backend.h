@@ -1,0 +1,37 @@
+// Internals shared by the files of the console layer.
+#pragma once
+#include <string>
+
+#include "platform/console.h"
+
+namespace con::detail {
+
+enum class Mode { closed, terminal, frames, script };
+extern Mode mode;
+
+// Virtual screen state.
+Cell& at(int col, int row);
+void put(char32_t ch);  // one character at the cursor in the current colours, cursor advances
+
+// Terminal backend.
+bool terminal_open();
+void terminal_close();
+void terminal_present();
+int terminal_key();  // blocking; a decoded key in the console convention (0 = two-code key)
+
+// Input sources of the other modes: one byte, or -1 at end of input.
+int byte_from_input();
+void script_input(std::string input);
+
+// Frames as plain text, to standard output or to the script buffer.
+void print_frame();
+void reset_frames();
+
+// Signals: installed once; while waiting for input an interrupt is left pending for the wait.
+void install_signal_handlers();
+void begin_wait();
+void end_wait();
+bool interrupted();
+void restore_terminal_modes_on_interrupt(bool on);
+
+}  // namespace con::detail

@@ -1,0 +1,191 @@
+// Keyboard and line input. On a terminal the keys come decoded from ncurses; otherwise standard
+// input is read byte by byte (or, in tests, a script string), and every read is preceded by a
+// frame of the screen. End of input reads as ESC for a key and ends the run for a line.
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <poll.h>
+#include <unistd.h>
+
+#include "platform/backend.h"
+
+namespace con {
+namespace {
+
+std::string script;
+size_t script_pos = 0;
+unsigned char buffer[4096];
+ssize_t buffer_len = 0, buffer_pos = 0;
+int pending_second_code = -1;
+
+// Marks the time spent waiting, so that an interrupt ends the run through the cleanup.
+struct Wait {
+  Wait() {
+    detail::begin_wait();
+    if (detail::interrupted()) throw RunEnd{130};
+  }
+  ~Wait() { detail::end_wait(); }
+};
+
+int byte_from_stdin() {
+  while (buffer_pos == buffer_len) {
+    struct pollfd pfd{STDIN_FILENO, POLLIN, 0};
+    int ready = poll(&pfd, 1, 200);
+    if (detail::interrupted()) throw RunEnd{130};
+    if (ready <= 0) continue;
+    ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return -1;
+    buffer_len = got;
+    buffer_pos = 0;
+  }
+  return buffer[buffer_pos++];
+}
+
+// One key in the console convention, from whichever source the console has.
+int raw_key() {
+  if (detail::mode == detail::Mode::terminal) return detail::terminal_key();
+  int c = detail::byte_from_input();
+  if (c < 0) return 27;
+  if (c == '\n' || c == '\r') return 13;
+  return c;
+}
+
+// One line of input with echo at the cursor; false at end of input with nothing typed.
+bool read_line(std::string& line, int& echoed) {
+  line.clear();
+  echoed = 0;
+  if (detail::mode == detail::Mode::terminal) {
+    for (;;) {
+      int key = detail::terminal_key();
+      if (key == 13) return true;
+      if (key == 8) {
+        if (line.empty()) continue;
+        line.pop_back();
+        gotoxy(cursor_col() - 1, cursor_row());
+        cputs(" ");
+        gotoxy(cursor_col() - 1, cursor_row());
+        --echoed;
+      } else if (key >= 32 && key < 127 && cursor_col() < columns) {
+        line += static_cast<char>(key);
+        char text[2] = {static_cast<char>(key), 0};
+        cputs(text);
+        ++echoed;
+      }
+      detail::terminal_present();
+    }
+  }
+  int c;
+  bool any = false;
+  while ((c = detail::byte_from_input()) >= 0) {
+    any = true;
+    if (c == '\n') break;
+    if (c == '\r') continue;
+    line += static_cast<char>(c);
+    // Echo what was typed, as a terminal would, without running past the right edge.
+    if (c >= 32 && c < 127 && cursor_col() < columns) {
+      char text[2] = {static_cast<char>(c), 0};
+      cputs(text);
+      ++echoed;
+    }
+  }
+  return any;
+}
+
+// Reads lines until one holds a token, and returns that token with the echoed width.
+std::string read_token(int& start_col, int& start_row, int& echoed) {
+  start_col = cursor_col();
+  start_row = cursor_row();
+  for (;;) {
+    snapshot();
+    present();
+    std::string line;
+    Wait wait;
+    if (!read_line(line, echoed)) throw RunEnd{1};
+    size_t b = line.find_first_not_of(" \t\v\f");
+    if (b != std::string::npos) {
+      size_t e = line.find_first_of(" \t\v\f", b);
+      return line.substr(b, e == std::string::npos ? std::string::npos : e - b);
+    }
+    gotoxy(start_col, start_row);
+  }
+}
+
+// Blanks the echo of a refused value and puts the cursor back at the start of the field.
+void blank_field(int start_col, int start_row, int echoed) {
+  gotoxy(start_col, start_row);
+  cputs(std::string(static_cast<size_t>(echoed), ' '));
+  gotoxy(start_col, start_row);
+}
+
+template <typename T, typename Parse>
+T read_number(Parse parse) {
+  for (;;) {
+    int col, row, echoed;
+    std::string token = read_token(col, row, echoed);
+    if (std::optional<T> value = parse(token)) return *value;
+    blank_field(col, row, echoed);
+  }
+}
+
+}  // namespace
+
+namespace detail {
+
+int byte_from_input() {
+  if (mode == Mode::script) return script_pos < script.size() ? static_cast<unsigned char>(script[script_pos++]) : -1;
+  return byte_from_stdin();
+}
+
+void script_input(std::string input) {
+  script = std::move(input);
+  script_pos = 0;
+  pending_second_code = -1;
+}
+
+}  // namespace detail
+
+int getch() {
+  if (pending_second_code >= 0) {
+    int code = pending_second_code;
+    pending_second_code = -1;
+    return code;
+  }
+  snapshot();
+  present();
+  Wait wait;
+  int key = raw_key();
+  if (key >= 0x100) {
+    pending_second_code = key & 0xFF;
+    return 0;
+  }
+  return key;
+}
+
+std::string read_word() {
+  int col, row, echoed;
+  return read_token(col, row, echoed);
+}
+
+std::int16_t read_int() {
+  return read_number<std::int16_t>([](const std::string& token) -> std::optional<std::int16_t> {
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(token.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || v < INT16_MIN || v > INT16_MAX) return std::nullopt;
+    return static_cast<std::int16_t>(v);
+  });
+}
+
+long double read_real() {
+  return read_number<long double>([](const std::string& token) -> std::optional<long double> {
+    char* end = nullptr;
+    errno = 0;
+    long double v = std::strtold(token.c_str(), &end);
+    if (errno != 0 || *end != '\0' || !std::isfinite(v)) return std::nullopt;
+    return v;
+  });
+}
+
+}  // namespace con

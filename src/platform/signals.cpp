@@ -1,0 +1,77 @@
+// Interrupts (SIGINT, SIGTERM, SIGHUP) end the run in order. While the program waits for input
+// the wait sees the signal and ends the run through the normal cleanup; in the middle of a
+// computation the handler itself removes the scratch files, restores the terminal and exits 130,
+// using only async-signal-safe calls.
+#include <csignal>
+#include <cstring>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/backend.h"
+
+namespace con {
+namespace {
+
+constexpr int max_files = 12;
+constexpr int max_name = 64;
+char files[max_files][max_name];
+volatile sig_atomic_t file_count = 0;
+volatile sig_atomic_t waiting = 0;
+volatile sig_atomic_t pending = 0;
+volatile sig_atomic_t restore_modes = 0;
+struct termios saved_modes;
+bool have_saved_modes = false;
+
+// Leaves the alternate screen, resets the attributes, shows the cursor and clears the screen.
+const char terminal_reset[] = "\033[0m\033[?1049l\033[?25h\033[2J\033[H";
+
+void on_signal(int) {
+  if (waiting) {
+    pending = 1;
+    return;
+  }
+  for (int f = 0; f < file_count; ++f) unlink(files[f]);
+  if (restore_modes) {
+    if (have_saved_modes) tcsetattr(STDIN_FILENO, TCSANOW, &saved_modes);
+    ssize_t ignored = write(STDOUT_FILENO, terminal_reset, sizeof terminal_reset - 1);
+    (void)ignored;
+  }
+  _exit(130);
+}
+
+}  // namespace
+
+namespace detail {
+
+void install_signal_handlers() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved_modes) == 0) have_saved_modes = true;
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = on_signal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;  // no SA_RESTART: a blocked read returns so that the wait can end the run
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
+}
+
+void begin_wait() { waiting = 1; }
+void end_wait() { waiting = 0; }
+bool interrupted() { return pending != 0; }
+void restore_terminal_modes_on_interrupt(bool on) { restore_modes = on ? 1 : 0; }
+
+}  // namespace detail
+
+void remove_on_interrupt(const std::vector<std::string>& names) {
+  file_count = 0;
+  int count = 0;
+  for (const auto& name : names) {
+    if (count == max_files || name.size() >= max_name) continue;
+    std::memcpy(files[count], name.c_str(), name.size() + 1);
+    ++count;
+  }
+  file_count = count;
+}
+
+}  // namespace con

@@ -1,0 +1,14 @@
+// The results report: header, coordinate table, accuracy section, final coordinate file.
+#pragma once
+#include "driver/real.h"
+
+namespace geofit {
+
+void first_label();      // report header up to the coordinate table headings of section 1.1
+void wri_cor();          // coordinate rows; sets xf, yf, zf
+void ellxyz();           // covariance matrix, error ellipsoid and ellipses of every station
+// Root of x^3 + soa1 x^2 + soa2 x + soa3 = 0 by Newton's method from sox, tolerance soe.
+real soleq(real soa1, real soa2, real soa3, real sox, real soe);
+void create_file_st1();  // optional file of the final coordinates of the instrument stations
+
+}  // namespace geofit
