@@ -26,6 +26,9 @@ void search_files();           // step 11: first pass
 void allocate_arrays();        // step 12
 void load_stations();          // step 13: coordinates and the code-index tables
 void find_instrument_stations();  // step 13: stat_ins
+void observation_pass();       // step 14: equations, normal equations, iflag
+void complete_solution();      // step 16: xs = Q u for fixed coordinates
+void adjusted_observations();  // step 20: residual pass, a-posteriori section, accuracy
 void show_completion();        // step 25
 // Step 26: releases the arrays, closes the report and removes the scratch files; the report too
 // when the run did not finish.

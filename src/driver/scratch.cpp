@@ -1,0 +1,80 @@
+// ScratchFiles and orientation_corrections: the scratch records written by the observation pass
+// and read again, from their beginning, by every residual pass and by data snooping.
+#include "driver/scratch.h"
+
+#include <cstring>
+
+#include "driver/failure.h"
+#include "driver/globals.h"
+
+namespace geofit {
+namespace {
+
+const char* const names[4] = {"tempora1", "tempora2", "tempora3", "tempora4"};
+constexpr size_t real_bytes = 10;  // the significant bytes of the 80-bit extended real
+
+}  // namespace
+
+ScratchFiles::ScratchFiles(Mode mode) {
+  for (int f = 0; f < 4; ++f) {
+    const char* how = mode == Mode::write ? (f == 0 ? "w" : "wb") : (f == 0 ? "r" : "rb");
+    files_[f] = std::fopen(names[f], how);
+    if (!files_[f]) {
+      close();
+      throw Failure{std::string("The scratch file <") + names[f] + "> cannot be opened"};
+    }
+  }
+}
+
+ScratchFiles::~ScratchFiles() { close(); }
+
+void ScratchFiles::close() {
+  for (auto& file : files_) {
+    if (file) std::fclose(file);
+    file = nullptr;
+  }
+}
+
+void ScratchFiles::write() {
+  std::fprintf(files_[0], "%Lf %Lf %Lf\n", r, s, ob);
+  unsigned char record[7 * real_bytes];
+  for (int c = 0; c < 7; ++c) std::memcpy(record + c * real_bytes, &a[c], real_bytes);
+  bool ok = std::fwrite(record, sizeof record, 1, files_[1]) == 1 &&
+            std::fwrite(iadr.data(), sizeof(int16), iadr.size(), files_[2]) == iadr.size() &&
+            std::fwrite(icren.data(), sizeof(int16), icren.size(), files_[3]) == icren.size();
+  if (!ok || std::ferror(files_[0])) throw Failure{"The scratch files cannot be written (disk full?)"};
+}
+
+bool ScratchFiles::read() {
+  if (std::fscanf(files_[0], "%Lf %Lf %Lf\n", &r, &s, &ob) != 3) return false;
+  unsigned char record[7 * real_bytes];
+  if (std::fread(record, sizeof record, 1, files_[1]) != 1 ||
+      std::fread(iadr.data(), sizeof(int16), iadr.size(), files_[2]) != iadr.size() ||
+      std::fread(icren.data(), sizeof(int16), icren.size(), files_[3]) != icren.size())
+    throw Failure{"The scratch files of the observations are incomplete"};
+  for (int c = 0; c < 7; ++c) {
+    a[c] = 0;
+    std::memcpy(&a[c], record + c * real_bytes, real_bytes);
+  }
+  return true;
+}
+
+void orientation_corrections() {
+  if (l[1] == 0) return;
+  std::FILE* file = std::fopen("tempora5", "r");
+  if (!file) throw Failure{"The scratch file <tempora5> cannot be opened"};
+  for (int16 d = 1; d <= nd; ++d)
+    if (std::fscanf(file, "%Lf\n", &u[n2 + d]) != 1) {
+      std::fclose(file);
+      throw Failure{"The scratch file <tempora5> is incomplete"};
+    }
+  std::fclose(file);
+  for (int16 d = 1; d <= nd; ++d) {
+    long q = n2 + d;
+    real sum = 0;
+    for (long p = 1; p <= n2; ++p) sum += n[idx(q, p)] * xs[p];
+    u[q] = (u[q] - sum) / n[idx(q, q)];
+  }
+}
+
+}  // namespace geofit
