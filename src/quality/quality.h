@@ -1,0 +1,19 @@
+// Quality control: data snooping and the testing of added geometric constraints, with their
+// screens.
+#pragma once
+#include "driver/real.h"
+
+namespace geofit {
+
+int16 mes_dasn();          // the data-snooping question: 1 yes, 0 no
+void dasn(int16 observ);   // the residual rows with their test values, for observ observations
+
+void contest();            // one added geometric constraint: entry, list record, update of xs, Q
+void dis_cont();           // the continuation menu
+void select_option_contest();  // the constraint-type menu
+void flat();               // entry window: four points on one plane
+void fix_hor_dis();        // entry window: fixed horizontal distance
+void fix_spat_dis();       // entry window: fixed spatial distance
+void hor_plan();           // entry window: two points on one horizontal plane
+
+}  // namespace geofit
