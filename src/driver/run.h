@@ -29,6 +29,9 @@ void find_instrument_stations();  // step 13: stat_ins
 void observation_pass();       // step 14: equations, normal equations, iflag
 void complete_solution();      // step 16: xs = Q u for fixed coordinates
 void adjusted_observations();  // step 20: residual pass, a-posteriori section, accuracy
+void pause_after_cycle();      // step 21
+int16 continuation_menu();     // step 22: the answer; 1 adds a constraint
+void constraint_cycle();       // step 23: one constraint and the heading of its solution
 void show_completion();        // step 25
 // Step 26: releases the arrays, closes the report and removes the scratch files; the report too
 // when the run did not finish.

@@ -3,16 +3,12 @@
 // has its solution already.
 #include "driver/globals.h"
 #include "driver/run.h"
+#include "solution/solution.h"
 
 namespace geofit {
 
 void complete_solution() {
-  if (icon == 2) return;
-  for (long p = 1; p <= n2; ++p) {
-    real sum = 0;
-    for (long q = 1; q <= n2; ++q) sum += n[idx(p, q)] * u[q];
-    xs[p] = sum;
-  }
+  if (icon != 2) solve_xs();
 }
 
 }  // namespace geofit

@@ -1,0 +1,23 @@
+// CHECK_CO: the code-not-found message of the fixed-point entry form.
+//
+// Purpose
+//   Tells the user that the point code just typed belongs to no station of the network, waits
+//   for one key and erases the message; the entry form then asks for the code again.
+// Globals read
+//   none
+// Globals written
+//   none; the screen, columns 15 to 69 of rows 17 to 21 (blank again afterwards)
+// Failure
+//   None.
+#include "solution/solution.h"
+
+namespace geofit {
+
+void check_external_code() {
+  static const char* const lines[2] = {
+      " The code number you just entered does not correspond  ",
+      "             at any point of this network.             "};
+  form_message(lines);
+}
+
+}  // namespace geofit
