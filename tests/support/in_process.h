@@ -1,0 +1,38 @@
+// The steps of a run called in-process on a project in the current directory, with the answers
+// of the dialogs scripted, so that a test can look at the globals and the report afterwards.
+#pragma once
+#include <string>
+
+#include "driver/globals.h"
+#include "driver/run.h"
+#include "platform/console.h"
+#include "report/report.h"
+#include "solution/solution.h"
+
+// Loads NAME, forms the normal equations and solves them with the datum that `answers` give
+// to the reference-frame dialog. The report file is open afterwards.
+inline void solve_project(const std::string& name, const std::string& answers) {
+  using namespace geofit;
+  reset_globals();
+  con::open_script(answers);
+  projectname = name;
+  if (!open_project_files()) throw std::runtime_error("no project " + name);
+  check_project();
+  create_run_files();
+  search_files();
+  allocate_arrays();
+  load_stations();
+  find_instrument_stations();
+  observation_pass();
+  constr3();
+  complete_solution();
+}
+
+// The first adjustment's report, up to and with the accuracy section (no data snooping).
+inline void write_first_report() {
+  using namespace geofit;
+  first_label();
+  wri_cor();
+  snoop = 0;
+  adjusted_observations();
+}
