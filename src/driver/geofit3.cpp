@@ -5,6 +5,9 @@
 #include "driver/globals.h"
 #include "driver/run.h"
 #include "platform/console.h"
+#include "quality/quality.h"
+#include "report/report.h"
+#include "solution/solution.h"
 
 using namespace geofit;
 
@@ -34,6 +37,19 @@ int run() {
     allocate_arrays();
     load_stations();
     find_instrument_stations();
+    observation_pass();
+    constr3();
+    complete_solution();
+    first_label();
+    for (;;) {
+      wri_cor();
+      if (nc == 0) snoop = mes_dasn();
+      adjusted_observations();
+      if (nc > 0) pause_after_cycle();
+      if (continuation_menu() != 1) break;
+      constraint_cycle();
+    }
+    create_file_st1();
     show_completion();
     clean_up(true);
     return closing_sequence(0);

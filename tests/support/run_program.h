@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <signal.h>
 #include <fstream>
 #include <string>
 
@@ -42,4 +44,49 @@ inline std::string last_frame(const std::string& output) {
   if (end == std::string::npos) return "";
   size_t start = output.rfind(separator, end == 0 ? 0 : end - 1);
   return output.substr(start == std::string::npos ? 0 : start + 81, end - (start == std::string::npos ? 0 : start + 81));
+}
+
+// The program started in a directory with a pipe as its standard input, for tests that look at
+// a run while it waits for input.
+struct RunningProgram {
+  pid_t pid = -1;
+  int input = -1;  // write end of the pipe to the program's standard input
+
+  void type(const std::string& text) const {
+    if (write(input, text.data(), text.size()) != static_cast<ssize_t>(text.size())) std::abort();
+  }
+  // Closes the input (end of input) unless already closed and returns the exit status.
+  int wait() {
+    if (input >= 0) ::close(input);
+    input = -1;
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  }
+};
+
+inline RunningProgram start_program(const std::string& dir) {
+  int fds[2];
+  if (pipe(fds) != 0) std::abort();
+  pid_t pid = fork();
+  if (pid == 0) {
+    int out = open("/dev/null", O_WRONLY);
+    if (out < 0 || chdir(dir.c_str()) != 0) _exit(126);
+    dup2(fds[0], 0);
+    dup2(out, 1);
+    ::close(fds[1]);
+    execl(GEOFIT3_BINARY, GEOFIT3_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ::close(fds[0]);
+  return {pid, fds[1]};
+}
+
+// Waits up to five seconds for a file to appear (or, with present = false, to go).
+inline bool wait_for_file(const std::string& path, bool present = true) {
+  for (int t = 0; t < 250; ++t) {
+    if (std::filesystem::exists(path) == present) return true;
+    usleep(20000);
+  }
+  return false;
 }

@@ -1,0 +1,52 @@
+// MES_DASN: the data-snooping question.
+//
+// Purpose
+//   Clears the message area and asks in a one-line box whether data snooping is to be performed;
+//   one word is read with echo in a black field and only its first character counts. Afterwards
+//   the box is removed and the WORKING box is shown, since the adjustment goes on at once.
+// Globals read
+//   none
+// Result
+//   1 when the word begins with y or Y; 0 otherwise (n, N, and any other answer: the question is
+//   not repeated, and the run driver knows only yes and no). The screen: rows 11 to 16 cleared
+//   from column 15, the WORKING box, the cursor parked on row 24.
+// Failure
+//   End of input ends the run from inside the read (con::RunEnd).
+#include <string>
+
+#include "console/console.h"
+#include "platform/console.h"
+#include "quality/quality.h"
+
+namespace geofit {
+
+int16 mes_dasn() {
+  cls_mes();
+  con::textbackground(con::red);
+  con::textcolor(con::yellow);
+  con::gotoxy(15, 11);
+  con::cprintf("%52s", "");
+  con::gotoxy(15, 12);
+  con::cputs("  Do you want to perform DATA SNOOPING [y/n] :      ");
+  con::gotoxy(15, 13);
+  con::cprintf("%52s", "");
+
+  con::textbackground(con::black);
+  con::textcolor(con::white);
+  con::gotoxy(61, 12);
+  con::cputs("    ");
+  con::gotoxy(62, 12);
+  const std::string answer = con::read_word();
+  const int16 yes = answer[0] == 'y' || answer[0] == 'Y' ? 1 : 0;
+
+  con::textbackground(con::black);
+  for (int row = 11; row <= 16; ++row) {
+    con::gotoxy(15, row);
+    con::cprintf("%55s", "");
+  }
+  work();
+  hide_cursor(24);
+  return yes;
+}
+
+}  // namespace geofit

@@ -1,0 +1,121 @@
+// Runs of the built program with piped input in a fresh directory: the name dialog, the ends of a
+// run and the files each end leaves behind.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "run_program.h"
+
+namespace {
+
+// The dialogs after the name for the demonstration network: fixed coordinates (station 1 in X, Y
+// and Z, station 5 in X), no data snooping, no constraint, no final file, a key at the end.
+const std::string fixed_datum_answers = "1\n1\n7\n5\n1\n0\nn\n2\nn\n\n";
+
+struct RunTest : ::testing::Test {
+  TempDir dir{false};
+  void copy_example(const std::string& name) {
+    for (const char* ext : {".cor", ".obn"})
+      std::filesystem::copy_file(std::string(GEOFIT3_EXAMPLES) + "/HILLNET" + ext, dir.path() + "/" + name + ext);
+  }
+  std::set<std::string> files(std::initializer_list<std::string> names) { return names; }
+};
+
+TEST_F(RunTest, ANineCharacterNameIsRefusedAndANewOneTypedAfterSpace) {
+  copy_example("NET");
+  ProgramRun run = run_program(dir.path(), "ABCDEFGHI\n NET\n" + fixed_datum_answers);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.output.find("BAD PROJECTNAME"), std::string::npos);
+  EXPECT_NE(run.output.find("PROGRAM HAS BEEN COMPLETED"), std::string::npos);
+  EXPECT_EQ(dir.files(), files({"NET.cor", "NET.obn", "NET.sl1"}));
+}
+
+TEST_F(RunTest, AnEightCharacterNameKeepsItsCase) {
+  copy_example("AbCdEfGh");
+  ProgramRun run = run_program(dir.path(), "AbCdEfGh\n" + fixed_datum_answers);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output.find("BAD PROJECTNAME"), std::string::npos);
+  EXPECT_NE(run.output.find("PROJECT NAME: AbCdEfGh"), std::string::npos);
+  EXPECT_EQ(dir.files(), files({"AbCdEfGh.cor", "AbCdEfGh.obn", "AbCdEfGh.sl1"}));
+}
+
+TEST_F(RunTest, EscapeAtTheBadNameBoxEndsWithoutAnyFile) {
+  copy_example("NET");
+  for (const std::string name : {"TOOLONGNAME", "../NET", "a\\b"}) {
+    ProgramRun run = run_program(dir.path(), name + "\n\x1b");
+    EXPECT_EQ(run.status, 0) << name;
+    EXPECT_NE(run.output.find("BAD PROJECTNAME"), std::string::npos) << name;
+    EXPECT_EQ(dir.files(), files({"NET.cor", "NET.obn"})) << name;
+  }
+}
+
+TEST_F(RunTest, AMissingInputFileIsNamedAndNothingIsCreated) {
+  ProgramRun no_cor = run_program(dir.path(), "NET\n\n");
+  EXPECT_EQ(no_cor.status, 1);
+  EXPECT_NE(no_cor.output.find("The file <NET.cor> is not available"), std::string::npos);
+  EXPECT_TRUE(dir.files().empty());
+
+  dir.write("NET.cor", "1 0 0 0\n");
+  ProgramRun no_obn = run_program(dir.path(), "NET\n\n");
+  EXPECT_EQ(no_obn.status, 1);
+  EXPECT_NE(no_obn.output.find("The file <NET.obn> is not available"), std::string::npos);
+  EXPECT_EQ(dir.files(), files({"NET.cor"}));
+}
+
+TEST_F(RunTest, AnUnknownStationIsRefusedWithFileAndLine) {
+  dir.write("NET.cor", "1 0 0 100\n2 100 0 100\n");
+  dir.write("NET.obn", "1 2 0 100.0 1 3 0 0\n1 12 0 100.0 1 3 0 0\n");
+  ProgramRun run = run_program(dir.path(), "NET\n\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.output.find("NET.obn line 2: station 12 is not in NET.cor"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Press any key to return to the main menu"), std::string::npos);
+  EXPECT_EQ(dir.files(), files({"NET.cor", "NET.obn"}));
+}
+
+TEST_F(RunTest, ALeftoverConstraintListIsRemoved) {
+  copy_example("NET");
+  dir.write("contest", "2\n1 2 100.000\n");
+  ProgramRun run = run_program(dir.path(), "NET\n" + fixed_datum_answers);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(dir.files(), files({"NET.cor", "NET.obn", "NET.sl1"}));
+}
+
+TEST_F(RunTest, EndOfInputEndsTheRunAndRemovesItsUnfinishedFiles) {
+  copy_example("NET");
+  ProgramRun run = run_program(dir.path(), "NET\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(dir.files(), files({"NET.cor", "NET.obn"}));
+  // The last frame is the screen before the closing sequence: the reference-frame dialog.
+  EXPECT_NE(last_frame(run.output).find("SELECT AN OPTION FOR THE DEFINITION OF THE REFERENCE FRAME"),
+            std::string::npos);
+}
+
+// While the run waits in a dialog its files exist; "c_____22" holds the report name and nine
+// blanks. End of input then removes them all, the unfinished report too.
+TEST_F(RunTest, TheFilesOfARunExistWhileItWaitsAndGoAtItsEnd) {
+  copy_example("NET");
+  RunningProgram program = start_program(dir.path());
+  program.type("NET\n");
+  ASSERT_TRUE(wait_for_file(dir.path() + "/tempora5"));
+  usleep(100000);
+  EXPECT_EQ(dir.read("c_____22"), "NET.sl1         ");
+  for (const char* name : {"NET.sl1", "tempora1", "tempora2", "tempora3", "tempora4"})
+    EXPECT_TRUE(dir.exists(name)) << name;
+  EXPECT_EQ(program.wait(), 1);
+  EXPECT_EQ(dir.files(), files({"NET.cor", "NET.obn"}));
+}
+
+TEST_F(RunTest, AnInterruptRemovesTheFilesOfTheRunAndExits130) {
+  copy_example("NET");
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    RunningProgram program = start_program(dir.path());
+    program.type("NET\n");
+    ASSERT_TRUE(wait_for_file(dir.path() + "/tempora5"));
+    usleep(100000);
+    kill(program.pid, sig);
+    EXPECT_EQ(program.wait(), 130) << sig;
+    EXPECT_EQ(dir.files(), files({"NET.cor", "NET.obn"})) << sig;
+  }
+}
+
+}  // namespace
