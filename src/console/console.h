@@ -11,5 +11,7 @@ void work();                    // the WORKING box, yellow on red
 void cls_mes();                 // clears the message area, rows 6 to 23, columns 2 to 79
 void hide_cursor(int16 hide_line);  // parks the cursor in a black patch of row hide_line
 int16 getcode();                // one key; a cursor or function key as its second code
+// Blanks an input field of width cells, white on black, and puts the cursor one column inside.
+void open_field(int col, int row, int width);
 
 }  // namespace geofit

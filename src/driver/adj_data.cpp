@@ -19,16 +19,6 @@ namespace {
 int16 ndf_min = 0;
 real f_min = 0;
 
-int coordinate_terms(int code) { return code == 1 || code == 3 ? 4 : code == 6 ? 2 : 6; }
-
-// The error of the current observation at the current solution.
-real observation_error() {
-  real v = 0;
-  for (int c = 1; c <= coordinate_terms(iadr[4]); ++c) v += a[c] * xs[icren[c]];
-  if (iadr[4] == 1) v = v - u[n2 + iadr[3]];
-  return r - v;
-}
-
 void write_table_header() {
   if (nc == 0)
     std::fprintf(fptr6, "\n\n 1.2 ADJUSTED DATA:\n\n");
@@ -50,10 +40,8 @@ real residual_rows() {
     real v = observation_error();
     f += v * v / (s * s);
     if (snoop == 1) continue;
-    int code = iadr[4];
-    real obc = (code == 3 || code == 4 || code == 6) ? ob - v / 100 : ob - v / 10000;
     std::fprintf(fptr6, " %3d%7d%5d%6d%13.4Lf%10.2Lf%9.2Lf %12.4Lf%7d\n", t, iadr[1], iadr[2], iadr[5], ob, s, v,
-                 obc, iadr[4]);
+                 adjusted_value(v), iadr[4]);
   }
   return f;
 }

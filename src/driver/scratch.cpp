@@ -1,5 +1,6 @@
-// ScratchFiles and orientation_corrections: the scratch records written by the observation pass
-// and read again, from their beginning, by every residual pass and by data snooping.
+// ScratchFiles, the error and adjusted value of an observation, and orientation_corrections: the
+// scratch records written by the observation pass and read again, from their beginning, by every
+// residual pass and by data snooping.
 #include "driver/scratch.h"
 
 #include <cstring>
@@ -57,6 +58,20 @@ bool ScratchFiles::read() {
     std::memcpy(&a[c], record + c * real_bytes, real_bytes);
   }
   return true;
+}
+
+int coordinate_terms(int code) { return code == 1 || code == 3 ? 4 : code == 6 ? 2 : 6; }
+
+real observation_error() {
+  real v = 0;
+  for (int c = 1; c <= coordinate_terms(iadr[4]); ++c) v += a[c] * xs[icren[c]];
+  if (iadr[4] == 1) v = v - u[n2 + iadr[3]];
+  return r - v;
+}
+
+real adjusted_value(real v) {
+  int code = iadr[4];
+  return (code == 3 || code == 4 || code == 6) ? ob - v / 100 : ob - v / 10000;
 }
 
 void orientation_corrections() {

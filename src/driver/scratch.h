@@ -26,6 +26,15 @@ class ScratchFiles {
   std::FILE* files_[4] = {nullptr, nullptr, nullptr, nullptr};
 };
 
+// Number of coordinate coefficients of an observation code; a direction's fifth coefficient, -1
+// on its orientation unknown, is accounted for apart.
+int coordinate_terms(int code);
+// The error of the observation just read, observed minus adjusted (cc or cm), at the current
+// solution xs and orientation corrections u[n2+1 .. n2+nd].
+real observation_error();
+// The adjusted value (grad or m) of the observation just read, whose error is v.
+real adjusted_value(real v);
+
 // The orientation corrections (cc) of the direction sets in u[n2+1 .. n2+nd], from the right-hand
 // sides saved in "tempora5", the orientation rows of n and the coordinate corrections xs.
 void orientation_corrections();

@@ -33,9 +33,6 @@ struct Panel {
 // background and white text selected.
 void draw_panel(const Panel& panel, int from_row = 1, int to_row = 25);
 
-// An input field: width blanks in white on black at (col, row), the cursor one column inside.
-void open_field(int col, int row, int width);
-
 // What tells the four entry windows apart, and the fields that contest reads on them.
 struct EntryWindow {
   const char* caption;               // row 10, white

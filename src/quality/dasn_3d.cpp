@@ -33,9 +33,6 @@
 namespace geofit {
 namespace {
 
-// A direction's fifth coefficient, -1 on its orientation unknown, is accounted for apart.
-int coordinate_terms(int code) { return code == 1 || code == 3 ? 4 : code == 6 ? 2 : 6; }
-
 // The share of orientation unknown p in the cofactor of a direction with the coordinate
 // coefficients a[1 .. ni]: with w = N(p, p), the orientation's own cofactor 1/w + N_px Q N_xp / w^2
 // and twice its covariance with the coordinates, a Q N_xp / w.
@@ -90,16 +87,10 @@ void dasn(int16 observ) {
   orientation_corrections();
   ScratchFiles scratch(ScratchFiles::Mode::read);
   for (int16 iob = 1; iob <= observ && scratch.read(); ++iob) {
-    const int code = iadr[4];
-    const int ni = coordinate_terms(code);
-    real g = 0;
-    for (int c = 1; c <= ni; ++c) g += a[c] * xs[icren[c]];
-    if (code == 1) g = g - u[n2 + iadr[3]];
-    const real dv = r - g;
+    const real dv = observation_error();
     real t = 0;
-    const bool defined = test_value(dv, adjusted_cofactor(ni), t);
-    const real dobc = (code == 3 || code == 4 || code == 6) ? ob - dv / 100 : ob - dv / 10000;
-    write_row(iob, dv, dobc, defined, t);
+    const bool defined = test_value(dv, adjusted_cofactor(coordinate_terms(iadr[4])), t);
+    write_row(iob, dv, adjusted_value(dv), defined, t);
   }
   scratch.close();
 }

@@ -12,6 +12,7 @@
 //   white text on black selected.
 // Failure
 //   None.
+#include "console/console.h"
 #include "platform/console.h"
 #include "quality/constraint.h"
 #include "quality/quality.h"

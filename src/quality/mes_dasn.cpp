@@ -31,11 +31,7 @@ int16 mes_dasn() {
   con::gotoxy(15, 13);
   con::cprintf("%52s", "");
 
-  con::textbackground(con::black);
-  con::textcolor(con::white);
-  con::gotoxy(61, 12);
-  con::cputs("    ");
-  con::gotoxy(62, 12);
+  open_field(61, 12, 4);
   const std::string answer = con::read_word();
   const int16 yes = answer[0] == 'y' || answer[0] == 'Y' ? 1 : 0;
 

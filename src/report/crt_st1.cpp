@@ -37,11 +37,7 @@ bool final_file_wanted() {
                       "  Do you want a file to be created, including the final          ",
                       "  adjusted coordinates of the network' station points [y/n]:     ",
                       std::string(65, ' ')}});
-    con::textbackground(con::black);
-    con::textcolor(con::white);
-    con::gotoxy(68, 13);
-    con::cputs("   ");
-    con::gotoxy(69, 13);
+    open_field(68, 13, 3);
     const char first = con::read_word()[0];
     hide_cursor(24);
     if (first == 'y' || first == 'Y') return true;

@@ -17,11 +17,7 @@
 namespace geofit {
 
 int16 read_reply(int col, int row, int width) {
-  con::textbackground(con::black);
-  con::textcolor(con::white);
-  con::gotoxy(col, row);
-  con::cprintf("%*s", width, "");
-  con::gotoxy(col + 1, row);
+  open_field(col, row, width);
   const int16 value = con::read_int();
   hide_cursor(24);
   return value;

@@ -1,4 +1,4 @@
-// FIELD: an input field of the constraint dialogs.
+// FIELD: an input field of a dialog.
 //
 // Purpose
 //   Blanks width cells in white on black at (col, row) and puts the cursor one column inside,
@@ -10,7 +10,7 @@
 // Failure
 //   None.
 #include "platform/console.h"
-#include "quality/constraint.h"
+#include "console/console.h"
 
 namespace geofit {
 
