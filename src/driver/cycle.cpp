@@ -54,8 +54,8 @@ int16 continuation_menu() {
   return contestc;
 }
 
-void constraint_cycle() {
-  contest();
+bool constraint_cycle() {
+  if (!contest()) return false;
   const char* rule = "_____________________________________________________________________\n\n";
   std::fprintf(fptr6, "\n\n\n\n\n\n");
   std::fprintf(fptr6, "%s", rule);
@@ -69,6 +69,13 @@ void constraint_cycle() {
   std::fprintf(fptr6, "                  X           Y            Z          dX      dY      dZ\n");
   std::fprintf(fptr6, "                 (m)         (m)          (m)        (cm)    (cm)    (cm)\n\n");
   hide_cursor(24);
+  return true;
+}
+
+bool next_constraint() {
+  while (continuation_menu() == 1)
+    if (constraint_cycle()) return true;
+  return false;
 }
 
 void pause_after_cycle() {

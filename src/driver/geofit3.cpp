@@ -46,8 +46,7 @@ int run() {
       if (nc == 0) snoop = mes_dasn();
       adjusted_observations();
       if (nc > 0) pause_after_cycle();
-      if (continuation_menu() != 1) break;
-      constraint_cycle();
+      if (!next_constraint()) break;
     }
     create_file_st1();
     show_completion();

@@ -31,7 +31,11 @@ void complete_solution();      // step 16: xs = Q u for fixed coordinates
 void adjusted_observations();  // step 20: residual pass, a-posteriori section, accuracy
 void pause_after_cycle();      // step 21
 int16 continuation_menu();     // step 22: the answer; 1 adds a constraint
-void constraint_cycle();       // step 23: one constraint and the heading of its solution
+// Step 23: one constraint and the heading of its solution; false when the constraint is refused.
+bool constraint_cycle();
+// Steps 22-23 until a constraint is added (true) or the user stops (false); a refused constraint
+// brings the continuation menu back.
+bool next_constraint();
 void show_completion();        // step 25
 // Step 26: releases the arrays, closes the report and removes the scratch files; the report too
 // when the run did not finish.

@@ -11,13 +11,16 @@
 //   the solution satisfies it together with every earlier one; nc grows by 1.
 //   A type code outside 1 to 4 shows the type menu again; a station code that belongs to no
 //   station shows the code-not-found message and is asked again at the same field; a refused
-//   constraint shows its message and the type menu comes back, with nothing changed.
+//   constraint shows its message and changes nothing, and the caller shows the continuation menu
+//   again, where the user may try another constraint or stop.
 // Globals read
 //   x, y, z, idinv, n1_max, n2, n2v, icon, kct
 // Globals written
 //   xs[1 .. n2], n[1 .. n2v] (Q), nc; the file "contest" (one record: "%d\n" type, then
 //   "%d %d %d %d\n", "%d %d %.3Lf\n" or "%d %d\n"); the screen: the entry window and the WORKING
 //   notice stay.
+// Result
+//   true when the constraint was added, false when it was refused.
 // Failure
 //   Throws Failure when "contest" cannot be opened for appending or the update cannot allocate
 //   its scratch array. End of input ends the run from inside a read (con::RunEnd).
@@ -130,30 +133,28 @@ void show_working() {
 
 }  // namespace
 
-void contest() {
-  for (;;) {
-    const int16 code1 = read_type();
-    cls_mes();
-    const Entry en = read_entry(code1);
-    Constraint c;
-    real e = 0, d = 0;
-    Refusal why = Refusal::degenerate;
-    if (form_constraint(code1, en.index, en.fix_distance, c)) {
-      value_and_cofactor(c, e, d);
-      why = judge_constraint(c, d);
-    }
-    if (why != Refusal::none) {
-      show_refusal(why);
-      cls_mes();
-      continue;
-    }
-    append_record(code1, en);
-    show_working();
-    e -= c.b;
-    constraint_update(c, e, d);
-    ++nc;
-    return;
+bool contest() {
+  const int16 code1 = read_type();
+  cls_mes();
+  const Entry en = read_entry(code1);
+  Constraint c;
+  real e = 0, d = 0;
+  Refusal why = Refusal::degenerate;
+  if (form_constraint(code1, en.index, en.fix_distance, c)) {
+    value_and_cofactor(c, e, d);
+    why = judge_constraint(c, d);
   }
+  if (why != Refusal::none) {
+    show_refusal(why);
+    cls_mes();
+    return false;
+  }
+  append_record(code1, en);
+  show_working();
+  e -= c.b;
+  constraint_update(c, e, d);
+  ++nc;
+  return true;
 }
 
 }  // namespace geofit

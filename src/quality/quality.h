@@ -8,7 +8,9 @@ namespace geofit {
 int16 mes_dasn();          // the data-snooping question: 1 yes, 0 no
 void dasn(int16 observ);   // the residual rows with their test values, for observ observations
 
-void contest();            // one added geometric constraint: entry, list record, update of xs, Q
+// One added geometric constraint: entry, list record, update of xs and Q; false (nothing
+// changed) when the constraint is refused.
+bool contest();
 void dis_cont();           // the continuation menu
 void select_option_contest();  // the constraint-type menu
 void flat();               // entry window: four points on one plane

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
+#include <vector>
 
 #include "run_program.h"
 
@@ -53,6 +55,61 @@ TEST_F(AdjustmentRun, ANetworkWithoutRedundancySaysTheVarianceIsNotDefined) {
   EXPECT_NE(report.find("the a-priori variance factor 1 is used"), std::string::npos);
   EXPECT_EQ(report.find("nan"), std::string::npos);
   EXPECT_EQ(report.find("inf"), std::string::npos);
+}
+
+// Data snooping, one constraint of each type one after another, a refused constraint, and the
+// final coordinate file.
+TEST_F(AdjustmentRun, SnoopingFourConstraintsAndTheFinalFile) {
+  copy(example, "NET");
+  const std::string answers =
+      "NET\n1\n1\n7\n5\n1\n0\ny\n"
+      "1\n2\n1\n2\n858.955\n "          // fixed horizontal distance 1-2
+      "1\n1\n1\n2\n8\n9\n "            // points 1, 2, 8, 9 on one plane
+      "1\n3\n7\n1\n951.921\n "          // fixed spatial distance 7-1
+      "1\n4\n2\n8\n "                    // points 2 and 8 on one horizontal plane
+      "1\n4\n8\n2\nx"                    // the same again: refused, a key, the menu again
+      "2\ny\n\n";
+  ProgramRun run = run_program(dir.path(), answers);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.output.find("This constraint is already determined"), std::string::npos);
+  EXPECT_EQ(dir.files(), (std::set<std::string>{"NET.cor", "NET.obn", "NET.sl1", "NET.st1"}));
+  std::string report = dir.read("NET.sl1");
+  EXPECT_EQ(report.find("nan"), std::string::npos);
+  EXPECT_EQ(report.find("inf"), std::string::npos);
+  EXPECT_NE(report.find("adjusted   code   ti\n"), std::string::npos);
+  const char* lists[] = {
+      " the HORIZONTAL distance between the points (1, 2) is fixed to 858.955(m)\n",
+      " the points: (1, 2, 8, 9) on the same planar surface\n",
+      " the SPATIAL distance between the points (7, 1) is fixed to 951.921(m)\n",
+      " the points: (2, 8) on the same Horizontal plane\n"};
+  size_t at = 0;
+  for (int k = 2; k <= 5; ++k) {
+    const std::string number = std::to_string(k);
+    const std::string heading = std::string(" ").append(number).append(". THE SOLUTION INCLUDES THE FOLLOWING GEOMETRICAL CONSTRAINTS");
+    at = report.find(heading, at);
+    ASSERT_NE(at, std::string::npos) << heading;
+    // Every constraint in force is listed, oldest first, right under the heading.
+    size_t line = at;
+    for (int c = 0; c < k - 1; ++c) {
+      size_t next = report.find(lists[c], line);
+      EXPECT_NE(next, std::string::npos) << k << " " << lists[c];
+      line = next;
+    }
+    for (const char* section : {".1 SOLUTION OF THE NORMAL EQUATIONS:", ".2 ADJUSTED DATA:", ".3 A-POSTERIORI ERRORS:",
+                                ".4 ACCURACY ESTIMATION:"})
+      EXPECT_NE(report.find(std::string(" ").append(number).append(section), at), std::string::npos) << k << section;
+    EXPECT_NE(report.find("     - statistic for F-test            =", at), std::string::npos) << k;
+  }
+  EXPECT_EQ(report.find(" 6. THE SOLUTION"), std::string::npos);
+  EXPECT_NE(run.output.find("(k=4, f=24)"), std::string::npos);
+  // The instrument stations in order of their first direction, angle or zenith angle.
+  std::string st1 = dir.read("NET.st1");
+  std::vector<int> codes;
+  std::istringstream in(st1);
+  int code;
+  double cx, cy, cz;
+  while (in >> code >> cx >> cy >> cz) codes.push_back(code);
+  EXPECT_EQ(codes, (std::vector<int>{1, 3, 5, 7, 9, 8}));
 }
 
 }  // namespace

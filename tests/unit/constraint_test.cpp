@@ -419,13 +419,8 @@ TEST_F(ConstraintUpdate, RefusedConstraintsChangeNothing) {
     const std::vector<real> xs0 = xs, n0 = n;
     const int16 nc0 = nc;
     const std::string list0 = dir.exists("contest") ? dir.read("contest") : "(none)";
-    con::open_script(c.refused + "x");  // x closes the message; then the input ends at the menu
-    try {
-      contest();
-      ADD_FAILURE() << "accepted";
-    } catch (const con::RunEnd& end) {
-      EXPECT_EQ(end.status, 1);
-    }
+    con::open_script(c.refused + "x");  // x closes the message
+    EXPECT_FALSE(contest());
     EXPECT_EQ(xs, xs0);
     EXPECT_EQ(n, n0);
     EXPECT_EQ(nc, nc0);
@@ -433,7 +428,6 @@ TEST_F(ConstraintUpdate, RefusedConstraintsChangeNothing) {
     const std::string& frames = con::script_frames();
     const size_t shown = frames.find(c.message);
     ASSERT_NE(shown, std::string::npos);
-    EXPECT_NE(frames.find("SELECT TYPE OF CONSTRAINT", shown), std::string::npos) << "menu not shown again";
   }
 }
 
