@@ -16,6 +16,7 @@ std::vector<real> x, y, z, xf, yf, zf;
 std::vector<int16> idst, idinv, idir;
 std::vector<real> orien, n, u, xs;
 std::vector<int16> stat_ins;
+std::vector<std::vector<int16>> set_unknowns;
 
 int16 i = 0, j = 0, k = 0, jj = 0;
 real r = 0, s = 0, ob = 0, tho = 0, rhinstr = 0, rhtarget = 0;
@@ -29,6 +30,12 @@ int16 icon = 0, kct = 0, total_number_of_fix_points = 0, m = 0;
 std::array<int16, 16> nfs{};
 std::array<int16, 10> fix_point{};
 std::array<int16, 10> fix_cor{};
+
+#ifdef GEOFIT3_PLAIN_KERNELS
+bool plain_kernels = true;
+#else
+bool plain_kernels = false;
+#endif
 
 int16 nc = 0, ndf = 0;
 real sa2 = 0;
@@ -46,6 +53,7 @@ void reset_globals() {
   nn = n2v = 0;
   for (auto* v : {&x, &y, &z, &xf, &yf, &zf, &orien, &n, &u, &xs}) std::vector<real>().swap(*v);
   for (auto* v : {&idst, &idinv, &idir, &stat_ins}) std::vector<int16>().swap(*v);
+  std::vector<std::vector<int16>>().swap(set_unknowns);
   i = j = k = jj = 0;
   r = s = ob = tho = rhinstr = rhtarget = 0;
   a.fill(0);

@@ -36,6 +36,9 @@ extern std::vector<real> n;             // packed normal matrix, later the cofac
 extern std::vector<real> u;             // right-hand side, later the orientation corrections (cc)
 extern std::vector<real> xs;            // coordinate corrections (cm)
 extern std::vector<int16> stat_ins;     // instrument stations in order of first appearance
+// For every direction set d (1 .. nd), the coordinate unknowns p (increasing) whose element
+// N(n2 + d, p) of the orientation row is not zero: every other term of that row is exactly zero.
+extern std::vector<std::vector<int16>> set_unknowns;
 
 // The current observation
 extern int16 i, j, k, jj;
@@ -56,6 +59,10 @@ extern std::array<int16, 10> fix_cor;   // fix type 1..7 of each fixed point
 extern int16 nc;     // number of added geometric constraints in force
 extern int16 ndf;    // degrees of freedom
 extern real sa2;     // a-posteriori variance factor
+
+// The fast kernels give the same bits as the plain loops, which remain the reference; the build
+// option GEOFIT3_PLAIN_KERNELS makes the plain loops the default, for comparison. Not reset.
+extern bool plain_kernels;
 
 // Returns every global to its initial value and releases the arrays.
 void reset_globals();

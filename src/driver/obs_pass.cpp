@@ -8,6 +8,7 @@
 #include "driver/failure.h"
 #include "driver/globals.h"
 #include "driver/obs_record.h"
+#include "driver/orient.h"
 #include "driver/run.h"
 #include "driver/scratch.h"
 #include "model/model.h"
@@ -84,27 +85,6 @@ void accumulate(int ni) {
   }
 }
 
-// The orientation block is diagonal: each set's unknown is eliminated with its own diagonal.
-void eliminate_orientations() {
-  for (long p = 1; p <= n2; ++p) {
-    real sum = 0;
-    for (long d = 1; d <= nd; ++d) {
-      long q = n2 + d;
-      sum += n[idx(q, p)] * u[q] / n[idx(q, q)];
-    }
-    u[p] -= sum;
-  }
-  for (long p = 1; p <= n2; ++p)
-    for (long p2 = 1; p2 <= p; ++p2) {
-      real sum = 0;
-      for (long d = 1; d <= nd; ++d) {
-        long q = n2 + d;
-        sum += n[idx(q, p2)] * n[idx(q, p)] / n[idx(q, q)];
-      }
-      n[idx(p, p2)] -= sum;
-    }
-}
-
 void save_orientation_rhs() {
   std::FILE* file = std::fopen("tempora5", "w");
   if (!file) throw Failure{"The scratch file <tempora5> cannot be created"};
@@ -163,7 +143,11 @@ void observation_pass() {
   scratch.close();
 
   if (l[1] > 0) {
-    eliminate_orientations();
+    find_set_unknowns();
+    if (plain_kernels)
+      eliminate_orientations_plain();
+    else
+      eliminate_orientations_fast();
     save_orientation_rhs();
   }
   iflag = 7;

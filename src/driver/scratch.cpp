@@ -84,10 +84,14 @@ void orientation_corrections() {
       throw Failure{"The scratch file <tempora5> is incomplete"};
     }
   std::fclose(file);
+  // The fast form adds only the terms of the set's own unknowns; the others are exactly zero.
   for (int16 d = 1; d <= nd; ++d) {
     long q = n2 + d;
     real sum = 0;
-    for (long p = 1; p <= n2; ++p) sum += n[idx(q, p)] * xs[p];
+    if (plain_kernels)
+      for (long p = 1; p <= n2; ++p) sum += n[idx(q, p)] * xs[p];
+    else
+      for (long p : set_unknowns[d]) sum += n[idx(q, p)] * xs[p];
     u[q] = (u[q] - sum) / n[idx(q, q)];
   }
 }

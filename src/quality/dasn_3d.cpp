@@ -25,6 +25,7 @@
 //   factor of 0. A scratch file that cannot be read throws Failure.
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "driver/globals.h"
 #include "driver/scratch.h"
@@ -35,14 +36,19 @@ namespace {
 
 // The share of orientation unknown p in the cofactor of a direction with the coordinate
 // coefficients a[1 .. ni]: with w = N(p, p), the orientation's own cofactor 1/w + N_px Q N_xp / w^2
-// and twice its covariance with the coordinates, a Q N_xp / w.
-real orientation_share(long p, int ni) {
+// and twice its covariance with the coordinates, a Q N_xp / w. The sums run over the coordinate
+// unknowns `coupled` in increasing order: every unknown (plain loops), or only those whose
+// element of the orientation row is not zero, whose terms are the only ones that are not exactly
+// zero (fast form, the same bits).
+real share_over(long p, int ni, const std::vector<int16>& coupled) {
   const real w = n[idx(p, p)];
   real q = 1 / w;
-  for (long j = 1; j <= n2; ++j) {
+  for (size_t jx = 0; jx < coupled.size(); ++jx) {
+    const long j = coupled[jx];
     const real npj = n[idx(p, j)];
     for (int c = 1; c <= ni; ++c) q += 2 * a[c] * n[idx(j, icren[c])] * npj / w;
-    for (long i = 1; i <= j; ++i) {
+    for (size_t ix = 0; ix <= jx; ++ix) {
+      const long i = coupled[ix];
       const real term = npj * n[idx(p, i)] * n[idx(j, i)] / (w * w);
       q += i == j ? term : 2 * term;
     }
@@ -52,7 +58,7 @@ real orientation_share(long p, int ni) {
 
 // Cofactor of the adjusted value of the current observation.
 real adjusted_cofactor(int ni) {
-  real q = iadr[4] == 1 ? orientation_share(n2 + iadr[3], ni) : 0;
+  real q = iadr[4] == 1 ? orientation_share(iadr[3], ni) : 0;
   for (int c = 1; c <= ni; ++c)
     for (int e = 1; e <= ni; ++e) q += a[c] * n[idx(icren[c], icren[e])] * a[e];
   return q;
@@ -82,6 +88,13 @@ void write_row(int16 iob, real dv, real dobc, bool defined, real t) {
 }
 
 }  // namespace
+
+real orientation_share(int16 d, int ni) {
+  if (!plain_kernels) return share_over(n2 + d, ni, set_unknowns[d]);
+  std::vector<int16> every(n2);
+  for (int16 p = 1; p <= n2; ++p) every[p - 1] = p;
+  return share_over(n2 + d, ni, every);
+}
 
 void dasn(int16 observ) {
   orientation_corrections();

@@ -7,6 +7,9 @@ namespace geofit {
 
 int16 mes_dasn();          // the data-snooping question: 1 yes, 0 no
 void dasn(int16 observ);   // the residual rows with their test values, for observ observations
+// The share of the orientation unknown of set d in the cofactor of the direction just read, with
+// the coordinate coefficients a[1 .. ni] on icren[1 .. ni].
+real orientation_share(int16 d, int ni);
 
 // One added geometric constraint: entry, list record, update of xs and Q; false (nothing
 // changed) when the constraint is refused.

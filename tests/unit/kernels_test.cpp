@@ -1,0 +1,79 @@
+// The fast kernels against the plain loops: the whole report of an adjustment, with data snooping
+// and constraints, is the same to the byte, and so are the cofactor matrix and the solution.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+
+#include "in_process.h"
+#include "driver/scratch.h"
+#include "quality/quality.h"
+#include "temp_dir.h"
+
+using namespace geofit;
+
+namespace {
+
+struct Result {
+  std::string report;
+  std::vector<real> n, xs, u, shares;  // shares: orientation share of every direction
+};
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// One adjustment with data snooping and the given constraints, with the plain loops or not.
+Result adjust(const std::string& name, const std::string& datum, const std::vector<std::string>& constraints,
+              bool plain) {
+  const bool saved = plain_kernels;
+  plain_kernels = plain;
+  solve_project(name, datum);
+  first_label();
+  wri_cor();
+  snoop = 1;
+  adjusted_observations();
+  snoop = 0;
+  for (const std::string& c : constraints) {
+    con::open_script(c);
+    EXPECT_TRUE(constraint_cycle());
+    wri_cor();
+    adjusted_observations();
+  }
+  Result result{"", n, xs, u, {}};
+  ScratchFiles scratch(ScratchFiles::Mode::read);
+  while (scratch.read())
+    if (iadr[4] == 1) result.shares.push_back(orientation_share(iadr[3], 4));
+  scratch.close();
+  clean_up(true);
+  result.report = slurp(name + ".sl1");
+  plain_kernels = saved;
+  return result;
+}
+
+// The 80-bit values only, not the padding of their 16-byte slots.
+void expect_same_reals(const std::vector<real>& plain, const std::vector<real>& fast, const char* what) {
+  ASSERT_EQ(plain.size(), fast.size()) << what;
+  for (size_t t = 0; t < plain.size(); ++t) ASSERT_EQ(std::memcmp(&plain[t], &fast[t], 10), 0) << what << " " << t;
+}
+
+void expect_same_bits(const Result& plain, const Result& fast) {
+  EXPECT_EQ(plain.report, fast.report);
+  expect_same_reals(plain.n, fast.n, "n");
+  expect_same_reals(plain.xs, fast.xs, "xs");
+  expect_same_reals(plain.u, fast.u, "u");
+  expect_same_reals(plain.shares, fast.shares, "orientation shares");
+}
+
+TEST(Kernels, TheDemonstrationNetworkGivesTheSameBitsWithEitherDatum) {
+  TempDir dir;
+  for (const char* ext : {".cor", ".obn"}) dir.write(std::string("NET") + ext, slurp(std::string(GEOFIT3_EXAMPLES) + "/HILLNET" + ext));
+  const std::vector<std::string> constraints = {"2\n1\n2\n858.955\n", "1\n1\n2\n8\n9\n", "3\n7\n1\n951.921\n", "4\n2\n8\n"};
+  for (const std::string datum : {"1\n1\n7\n5\n1\n0\n", "2\n"}) {
+    SCOPED_TRACE(datum);
+    expect_same_bits(adjust("NET", datum, constraints, true), adjust("NET", datum, constraints, false));
+  }
+}
+
+}  // namespace
