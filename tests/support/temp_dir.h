@@ -12,8 +12,9 @@
 class TempDir {
  public:
   explicit TempDir(bool enter = true) : previous_(std::filesystem::current_path()), entered_(enter) {
-    char name[] = "/tmp/geofit3-test-XXXXXX";
-    if (!mkdtemp(name)) std::abort();
+    // mkdtemp replaces the six trailing X of the template.
+    std::string name = "/tmp/geofit3-test-" + std::string(6, 'X');
+    if (!mkdtemp(name.data())) std::abort();
     path_ = name;
     if (entered_) std::filesystem::current_path(path_);
   }
