@@ -1,5 +1,8 @@
 // GEOFIT3: least-squares adjustment of a 3-D local surveying network. main is the list of the
 // steps of one run; each step lives in its own module.
+#include <exception>
+#include <string>
+
 #include "console/console.h"
 #include "driver/failure.h"
 #include "driver/globals.h"
@@ -57,6 +60,9 @@ int run() {
   } catch (const con::RunEnd& end) {
     clean_up(false);
     return closing_sequence(end.status);
+  } catch (const std::exception& error) {
+    // Whatever else stops the run (a thread that cannot start, memory) ends it in the same order.
+    return end_after_failure(Failure{std::string("The adjustment stopped: ") + error.what()});
   }
 }
 
