@@ -1,8 +1,8 @@
-// adjusted_observations: the residual pass. Re-reads the scratch records, computes for every
+// adjusted_observations and accuracy_section: the residual pass. Re-reads the scratch records, computes for every
 // observation its error v (observed minus adjusted, cc or cm) and adjusted value, writes the
 // ADJUSTED DATA section, the a-posteriori statistics (f, ndf, sa2) and, in a constraint cycle,
-// the F statistic of the constraints in force; then the heading and contents of the accuracy
-// section. Runs after the first solution and after every constraint cycle.
+// the F statistic of the constraints in force; accuracy_section writes the heading of the accuracy
+// section and its contents. Both run after the first solution and after every constraint cycle.
 #include "console/console.h"
 #include "driver/globals.h"
 #include "driver/run.h"
@@ -106,6 +106,9 @@ void adjusted_observations() {
   real stat_test = 0;
   bool have_statistic = nc != 0 && constraint_statistic(f, stat_test);
   write_statistics(f, sa, have_statistic, stat_test);
+}
+
+void accuracy_section() {
   if (nc == 0)
     std::fprintf(fptr6, "\n 1.4 ACCURACY ESTIMATION:\n");
   else

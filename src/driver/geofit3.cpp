@@ -48,6 +48,7 @@ int run() {
       wri_cor();
       if (nc == 0) snoop = mes_dasn();
       adjusted_observations();
+      accuracy_section();
       if (nc > 0) pause_after_cycle();
       if (!next_constraint()) break;
     }

@@ -28,7 +28,8 @@ void load_stations();          // step 13: coordinates and the code-index tables
 void find_instrument_stations();  // step 13: stat_ins
 void observation_pass();       // step 14: equations, normal equations, iflag
 void complete_solution();      // step 16: xs = Q u for fixed coordinates
-void adjusted_observations();  // step 20: residual pass, a-posteriori section, accuracy
+void adjusted_observations();  // step 20: residual pass, adjusted data, a-posteriori section
+void accuracy_section();       // step 20: heading and contents of the accuracy section
 void pause_after_cycle();      // step 21
 int16 continuation_menu();     // step 22: the answer; 1 adds a constraint
 // Step 23: one constraint and the heading of its solution; false when the constraint is refused.

@@ -35,4 +35,5 @@ inline void write_first_report() {
   wri_cor();
   snoop = 0;
   adjusted_observations();
+  accuracy_section();
 }

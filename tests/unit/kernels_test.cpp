@@ -34,12 +34,14 @@ Result adjust(const std::string& name, const std::string& datum, const std::vect
   wri_cor();
   snoop = 1;
   adjusted_observations();
+  accuracy_section();
   snoop = 0;
   for (const std::string& c : constraints) {
     con::open_script(c);
     EXPECT_TRUE(constraint_cycle());
     wri_cor();
     adjusted_observations();
+    accuracy_section();
   }
   Result result{"", n, xs, u, {}};
   ScratchFiles scratch(ScratchFiles::Mode::read);
