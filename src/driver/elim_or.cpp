@@ -1,6 +1,8 @@
 // ELIM_OR: elimination of the orientation unknowns from the normal equations.
 //
 // Purpose
+//   When the project has directions: the orientation unknowns are eliminated, and the right-hand
+//   sides u[n2 + d] of before the elimination are saved in "tempora5" ("%.20Lf" a line).
 //   The orientation block of the normal matrix is diagonal (each direction holds one orientation
 //   unknown and no other observation holds any), so the unknowns n2 + d are eliminated with their
 //   own diagonal: with q = n2 + d and N(p, q) the packed element,
@@ -15,13 +17,33 @@
 // Globals written
 //   n[1 .. n2v], u[1 .. n2]: the reduced normal equations of the coordinate unknowns
 // Failure
-//   None; a set's diagonal N(q, q) is positive since each set holds at least one direction.
+//   Throws Failure when "tempora5" cannot be created. A set's diagonal N(q, q) is positive since
+//   each set holds at least one direction.
 #include <algorithm>
 
+#include <cstdio>
+
+#include "driver/failure.h"
 #include "driver/globals.h"
 #include "driver/orient.h"
+#include "driver/run.h"
 
 namespace geofit {
+
+void eliminate_orientations() {
+  if (l[1] == 0) return;
+  find_set_unknowns();
+  if (plain_kernels)
+    eliminate_orientations_plain();
+  else
+    eliminate_orientations_fast();
+  // Their right-hand sides are needed again after every solution: the orientation corrections
+  // are computed in u itself.
+  std::FILE* file = std::fopen("tempora5", "w");
+  if (!file) throw Failure{"The scratch file <tempora5> cannot be created"};
+  for (long d = 1; d <= nd; ++d) std::fprintf(file, "%.20Lf\n", u[n2 + d]);
+  std::fclose(file);
+}
 
 void find_set_unknowns() {
   set_unknowns.assign(nd + 1, {});

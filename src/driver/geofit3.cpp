@@ -41,6 +41,7 @@ int run() {
     load_stations();
     find_instrument_stations();
     observation_pass();
+    eliminate_orientations();
     constr3();
     complete_solution();
     first_label();

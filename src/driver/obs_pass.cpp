@@ -1,14 +1,12 @@
 // observation_pass: reads the observation file a third time and turns every record into its
 // linearised equation (coefficients a[1..ni] on the unknowns icren[1..ni], misclosure r in cc or
 // cm), writes the scratch records and adds the equation with the weight 1/s^2 to the packed normal
-// equations n, u. Then eliminates the orientation unknowns, saves their right-hand sides in
-// "tempora5" and counts the datum defect iflag. Sets l[1..6], nc = 0, kct = 0.
+// equations n, u; counts the datum defect iflag. Sets l[1..6], nc = 0, kct = 0.
 #include <algorithm>
 
 #include "driver/failure.h"
 #include "driver/globals.h"
 #include "driver/obs_record.h"
-#include "driver/orient.h"
 #include "driver/run.h"
 #include "driver/scratch.h"
 #include "model/model.h"
@@ -85,13 +83,6 @@ void accumulate(int ni) {
   }
 }
 
-void save_orientation_rhs() {
-  std::FILE* file = std::fopen("tempora5", "w");
-  if (!file) throw Failure{"The scratch file <tempora5> cannot be created"};
-  for (long d = 1; d <= nd; ++d) std::fprintf(file, "%.20Lf\n", u[n2 + d]);
-  std::fclose(file);
-}
-
 // The file was checked before the run began; a record that no longer fits the tables means it
 // was changed during the run.
 bool still_valid(const ObsRecord& o) {
@@ -142,14 +133,6 @@ void observation_pass() {
   std::fclose(file);
   scratch.close();
 
-  if (l[1] > 0) {
-    find_set_unknowns();
-    if (plain_kernels)
-      eliminate_orientations_plain();
-    else
-      eliminate_orientations_fast();
-    save_orientation_rhs();
-  }
   iflag = 7;
   if (l[3] != 0 || l[4] != 0) iflag -= 1;
   if (l[1] != 0 || l[2] != 0 || l[5] != 0 || l[6] != 0) iflag -= 2;

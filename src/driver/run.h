@@ -27,6 +27,7 @@ void allocate_arrays();        // step 12
 void load_stations();          // step 13: coordinates and the code-index tables
 void find_instrument_stations();  // step 13: stat_ins
 void observation_pass();       // step 14: equations, normal equations, iflag
+void eliminate_orientations(); // step 14: the orientation unknowns leave the normal equations
 void complete_solution();      // step 16: xs = Q u for fixed coordinates
 void adjusted_observations();  // step 20: residual pass, adjusted data, a-posteriori section
 void accuracy_section();       // step 20: heading and contents of the accuracy section

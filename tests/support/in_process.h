@@ -24,6 +24,7 @@ inline void solve_project(const std::string& name, const std::string& answers) {
   load_stations();
   find_instrument_stations();
   observation_pass();
+  eliminate_orientations();
   constr3();
   complete_solution();
 }

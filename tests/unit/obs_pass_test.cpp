@@ -31,6 +31,7 @@ struct ObsPassTest : ::testing::Test {
     load_stations();
     find_instrument_stations();
     observation_pass();
+    eliminate_orientations();
   }
   void TearDownFiles() { clean_up(true); }
 };

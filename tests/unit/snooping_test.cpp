@@ -250,6 +250,7 @@ struct DasnTest : ::testing::Test {
     load_stations();
     find_instrument_stations();
     observation_pass();
+    eliminate_orientations();
     ASSERT_EQ(l[1] + l[2] + l[3] + l[4] + l[5] + l[6], lt);
     ASSERT_EQ(nd, 3);
     fixed_coordinate_solution();
