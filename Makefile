@@ -22,8 +22,9 @@ test:
 
 bench:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BUILD) -j $(JOBS) --target geofit3 bench_all
+	cmake --build $(BUILD) -j $(JOBS) --target geofit3 gen_net bench_all bench_e2e
 	$(BUILD)/bench/bench_all
+	$(BUILD)/bench/bench_e2e $(CURDIR)/$(BUILD)/geofit3 $(CURDIR)/$(BUILD)/bench/gen_net
 
 clean:
 	rm -rf $(BUILD) $(BUILD_SAN)

@@ -23,6 +23,7 @@
 #include "driver/failure.h"
 #include "driver/globals.h"
 #include "quality/constraint.h"
+#include "solution/rows.h"
 
 namespace geofit {
 
@@ -33,16 +34,23 @@ void constraint_update(const Constraint& c, real e, real d) {
   } catch (const std::bad_alloc&) {
     throw Failure{"Not enough memory for the update by the constraint"};
   }
-  for (long p = 1; p <= n2; ++p) {
+  // The columns Q(., icor[m]) side by side, so that row p of dn streams through them.
+  std::vector<real> qcol((c.nh + 1) * (n2 + 1L), 0);
+  for (int16 mm = 1; mm <= c.nh; ++mm)
+    for (long q = 1; q <= n2; ++q) qcol[mm * (n2 + 1L) + q] = n[idx(q, c.icor[mm])];
+  // Row p of dn and xs[p] depend on the old Q only: the rows are formed in parallel.
+  for_rows(n2, [&](long p) {
+    real* dnp = &dn[packed_size(p - 1)];
     for (int16 k = 1; k <= c.nh; ++k) {
       const real qpk = n[idx(p, c.icor[k])];
       xs[p] = xs[p] - c.h[k] * e * qpk / d;
       for (long q = 1; q <= p; ++q) {
-        real& t = dn[idx(p, q)];
-        for (int16 m = 1; m <= c.nh; ++m) t = t + c.h[k] * qpk * n[idx(q, c.icor[m])] * c.h[m] / d;
+        real t = dnp[q];
+        for (int16 mm = 1; mm <= c.nh; ++mm) t = t + c.h[k] * qpk * qcol[mm * (n2 + 1L) + q] * c.h[mm] / d;
+        dnp[q] = t;
       }
     }
-  }
+  });
   for (long t = 1; t <= n2v; ++t) n[t] = n[t] - dn[t];
 }
 

@@ -18,7 +18,10 @@
 //   None.
 #include <algorithm>
 
+#include <vector>
+
 #include "driver/globals.h"
+#include "solution/rows.h"
 #include "solution/solution.h"
 
 namespace geofit {
@@ -32,19 +35,24 @@ static constexpr real null_tolerance = 1e-9L;
 bool datum_fits(int16 d, long order, const real* xr, const real* yr, const real* zr) {
   real nmax = 0;
   for (long k = 1; k <= packed_size(order); ++k) nmax = std::max(nmax, dfabs(n[k]));
-  real ne2[6] = {0, 0, 0, 0, 0, 0};  // ||N e_r||^2
-  real e2[6] = {0, 0, 0, 0, 0, 0};   // ||e_r||^2
-  real c[6], acc[6];
-  for (long p = 1; p <= order; ++p) {
-    std::fill(acc, acc + 6, 0);
+  // Row p of N E^T, for every row in parallel; then the norms, summed over p in order.
+  std::vector<real> ne(6 * (order + 1), 0);
+  for_rows(order, [&](long p) {
+    real c[6];
+    real* acc = &ne[6 * p];
     for (long q = 1; q <= order; ++q) {
       datum_column(q, xr, yr, zr, c);
       const real v = n[idx(p, q)];
       for (int t = 1; t <= d; ++t) acc[t] += v * c[t];
     }
+  });
+  real ne2[6] = {0, 0, 0, 0, 0, 0};  // ||N e_r||^2
+  real e2[6] = {0, 0, 0, 0, 0, 0};   // ||e_r||^2
+  real c[6];
+  for (long p = 1; p <= order; ++p) {
     datum_column(p, xr, yr, zr, c);
     for (int t = 1; t <= d; ++t) {
-      ne2[t] += acc[t] * acc[t];
+      ne2[t] += ne[6 * p + t] * ne[6 * p + t];
       e2[t] += c[t] * c[t];
     }
   }

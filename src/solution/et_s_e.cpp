@@ -13,15 +13,16 @@
 // Output
 //   out         out[1 .. order(order+1)/2]: E^T S E, packed by rows of its lower triangle
 // Failure
-//   None.
+//   None. The rows are formed in parallel (for_rows), each by the same operations.
+#include "solution/rows.h"
 #include "solution/solution.h"
 
 namespace geofit {
 
 void form_et_s_e(real* out, const real* s, int16 d, long order, const real* xr, const real* yr,
                  const real* zr) {
-  real cp[6], cq[6], w[6];
-  for (long p = 1; p <= order; ++p) {
+  for_rows(order, [&](long p) {
+    real cp[6], cq[6], w[6];
     datum_column(p, xr, yr, zr, cp);
     // w = S c(p), so that each element of the row costs one short dot product.
     for (int rr = 1; rr <= d; ++rr) {
@@ -35,7 +36,7 @@ void form_et_s_e(real* out, const real* s, int16 d, long order, const real* xr, 
       for (int t = 1; t <= d; ++t) e += w[t] * cq[t];
       row[q] = e;
     }
-  }
+  });
 }
 
 }  // namespace geofit

@@ -10,18 +10,19 @@
 // Globals written
 //   xs   xs[1 .. n2]: corrections, cm
 // Failure
-//   None.
+//   None. The elements are formed in parallel (for_rows), each sum in the same order.
 #include "driver/globals.h"
+#include "solution/rows.h"
 #include "solution/solution.h"
 
 namespace geofit {
 
 void solve_xs() {
-  for (long p = 1; p <= n2; ++p) {
+  for_rows(n2, [](long p) {
     real sum = 0;
     for (long q = 1; q <= n2; ++q) sum += n[idx(p, q)] * u[q];
     xs[p] = sum;
-  }
+  });
 }
 
 }  // namespace geofit

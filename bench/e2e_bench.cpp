@@ -1,0 +1,224 @@
+// E2E_BENCH: end-to-end runs of generated networks: a free network, data snooping and one added
+// constraint of each type.
+//
+// Usage
+//   bench_e2e GEOFIT3 GEN_NET [N ...]     (default N: 100 300 1000 2000)
+// Purpose
+//   For every N a network is generated (gen_net N 1 NET) in a temporary directory and adjusted
+//   twice:
+//   - by the built program with its input piped in: wall time and peak resident memory;
+//   - in-process, in a child process of its own, through the same steps as the program, each
+//     timed: observation pass, orientation elimination, datum and inversion, residuals and
+//     snooping, accuracy, constraints; with the fast kernels and, up to PLAIN_UP_TO stations,
+//     again with the plain loops.
+//   The peak memory is also given against the packed arrays the algorithm needs at its peak:
+//   n together with one more packed coordinate block (et_e of the free network, dn of a
+//   constraint).
+// Output
+//   One table on standard output.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "driver/globals.h"
+#include "driver/run.h"
+#include "platform/console.h"
+#include "quality/quality.h"
+#include "report/report.h"
+#include "solution/parallel.h"
+#include "solution/solution.h"
+
+using namespace geofit;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int plain_up_to = 1000;  // the plain loops take minutes beyond this
+
+double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+// The answers: free network, data snooping, one constraint of each type between stations of the
+// first two rows of the grid, no final file.
+std::string answers(const std::string& cor, int count) {
+  std::map<int, std::array<double, 3>> at;
+  std::ifstream in(cor);
+  int code;
+  double px, py, pz;
+  while (in >> code >> px >> py >> pz) at[code] = {px, py, pz};
+  const int side = static_cast<int>(std::ceil(std::sqrt(double(count))));
+  const int a = 1, b = 2, c = side + 1, d = side + 2;
+  const double dx = at[b][0] - at[a][0], dy = at[b][1] - at[a][1], dz = at[b][2] - at[a][2];
+  char text[512];
+  std::snprintf(text, sizeof text,
+                "NET\n2\ny\n"
+                "1\n1\n%d\n%d\n%d\n%d\n "
+                "1\n2\n%d\n%d\n%.4f\n "
+                "1\n3\n%d\n%d\n%.4f\n "
+                "1\n4\n%d\n%d\n "
+                "2\nn\n\n",
+                a, b, d, c, a, b, std::hypot(dx, dy) + 0.01, a, b, std::sqrt(dx * dx + dy * dy + dz * dz) - 0.01, a,
+                b);
+  return text;
+}
+
+struct Piped {
+  double wall = 0;
+  long peak_kib = 0;
+  int status = -1;
+};
+
+Piped run_piped(const std::string& binary, const std::string& dir, const std::string& input) {
+  const std::string input_file = dir + "/../input";
+  std::ofstream(input_file) << input;
+  const auto t0 = Clock::now();
+  pid_t pid = fork();
+  if (pid == 0) {
+    int in = open(input_file.c_str(), O_RDONLY), out = open("/dev/null", O_WRONLY);
+    if (in < 0 || out < 0 || chdir(dir.c_str()) != 0) _exit(126);
+    dup2(in, 0);
+    dup2(out, 1);
+    execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int wstatus = 0;
+  struct rusage usage{};
+  wait4(pid, &wstatus, 0, &usage);
+  return {seconds_since(t0), usage.ru_maxrss, WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1};
+}
+
+struct Passes {
+  double observation = 0, elimination = 0, datum = 0, residuals = 0, snooping = 0, accuracy = 0,
+         constraints = 0, total = 0;
+  long peak_kib = 0;
+  double needed_kib = 0;
+};
+
+// The steps of the program in order, timed; run in the current directory.
+Passes timed_run(const std::string& input, bool plain) {
+  Passes t;
+  plain_kernels = plain;
+  reset_globals();
+  con::open_script(input);
+  auto lap = [clock = Clock::now()](double& into) mutable {
+    into = seconds_since(clock);
+    clock = Clock::now();
+  };
+  const auto start = Clock::now();
+  projectname = con::read_word();
+  open_project_files();
+  check_project();
+  create_run_files();
+  search_files();
+  allocate_arrays();
+  load_stations();
+  find_instrument_stations();
+  lap(t.total);  // loading, not reported apart
+  observation_pass();
+  lap(t.observation);
+  eliminate_orientations();
+  lap(t.elimination);
+  constr3();
+  complete_solution();
+  lap(t.datum);
+  first_label();
+  wri_cor();
+  snoop = 0;
+  con::read_word();  // the snooping answer; the rows of snooping are timed apart below
+  adjusted_observations();
+  lap(t.residuals);
+  dasn(static_cast<int16>(l[1] + l[2] + l[3] + l[4] + l[5] + l[6]));
+  lap(t.snooping);
+  accuracy_section();
+  lap(t.accuracy);
+  while (next_constraint()) {
+    wri_cor();
+    adjusted_observations();
+    accuracy_section();
+    pause_after_cycle();
+  }
+  lap(t.constraints);
+  t.total = seconds_since(start);
+  t.needed_kib = (nn + 1.0 + n2v + 1.0) * sizeof(real) / 1024;
+  clean_up(true);
+  struct rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  t.peak_kib = usage.ru_maxrss;
+  return t;
+}
+
+// timed_run in a child process, so that its peak memory is its own.
+Passes timed_in_child(const std::string& dir, const std::string& input, bool plain) {
+  int fds[2];
+  if (pipe(fds) != 0) std::exit(1);
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    Passes t = timed_run(input, plain);
+    if (write(fds[1], &t, sizeof t) != sizeof t) _exit(1);
+    _exit(0);
+  }
+  close(fds[1]);
+  Passes t;
+  if (read(fds[0], &t, sizeof t) != sizeof t) t = Passes{};
+  close(fds[0]);
+  waitpid(pid, nullptr, 0);
+  return t;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: bench_e2e GEOFIT3 GEN_NET [N ...]\n");
+    return 2;
+  }
+  std::vector<int> sizes;
+  for (int a = 3; a < argc; ++a) sizes.push_back(std::atoi(argv[a]));
+  if (sizes.empty()) sizes = {100, 300, 1000, 2000};
+  std::printf("End-to-end: free network, data snooping, one constraint of each type; %u hardware threads, "
+              "%d used by the kernels.\n\n",
+              std::thread::hardware_concurrency(), kernel_threads());
+  std::printf("%6s %6s | %8s %9s | %8s %8s %8s %8s %8s %8s %8s | %8s %6s | %8s %7s\n", "N", "unkn", "piped s",
+              "peak MiB", "obs s", "elim s", "datum s", "resid s", "snoop s", "accur s", "constr s", "total s",
+              "mem x", "plain s", "speedup");
+  for (int count : sizes) {
+    char dir_template[] = "/tmp/geofit3-bench-XXXXXX";
+    if (!mkdtemp(dir_template)) return 1;
+    const std::string base = dir_template;
+    const std::string dir = base + "/run";
+    std::filesystem::create_directory(dir);
+    const std::string generate = "cd " + dir + " && " + argv[2] + " " + std::to_string(count) + " 1 NET";
+    if (std::system(generate.c_str()) != 0) return 1;
+    const std::string input = answers(dir + "/NET.cor", count);
+    const Piped piped = run_piped(argv[1], dir, input);
+    const Passes fast = timed_in_child(dir, input, false);
+    const Passes plain = count <= plain_up_to ? timed_in_child(dir, input, true) : Passes{};
+    const double share = 100 * (fast.elimination + fast.snooping) / fast.total;
+    std::printf("%6d %6d | %8.2f %9.1f | %8.2f %8.3f %8.2f %8.2f %8.3f %8.3f %8.2f | %8.2f %6.2f |", count,
+                3 * count + count, piped.wall, piped.peak_kib / 1024.0, fast.observation, fast.elimination, fast.datum,
+                fast.residuals, fast.snooping, fast.accuracy, fast.constraints, fast.total,
+                fast.peak_kib / fast.needed_kib);
+    if (count <= plain_up_to)
+      std::printf(" %8.2f %7.2f", plain.total, plain.total / fast.total);
+    else
+      std::printf(" %8s %7s", "-", "-");
+    std::printf("   (elimination + snooping %.2f %% of the run%s)\n", share, piped.status == 0 ? "" : "; PIPED RUN FAILED");
+    std::fflush(stdout);
+    std::filesystem::remove_all(base);
+  }
+  return 0;
+}

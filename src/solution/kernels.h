@@ -1,0 +1,26 @@
+// The numerical kernels behind the operations of this folder, in two forms that agree bit for
+// bit: the plain loops, which are the definition, and the fast kernels, which keep every
+// operation and the order of the terms of every sum and take their speed from threads, streaming
+// operands and skipping exactly-zero terms. The packed arrays are 1-based: p points to element 0.
+#pragma once
+#include "driver/real.h"
+
+namespace geofit {
+
+// Order from which chol uses the fast kernel; below it starting the threads costs more than
+// they save (measured on 15 cores: equal at order 96, 2.5 times as fast at 200).
+inline constexpr long fast_chol_order = 96;
+
+// Inverts the packed symmetric positive-definite matrix of order m in p[1 .. m(m+1)/2] in place.
+// Returns false, leaving a partial factor that must not be used, when it is not positive definite.
+// chol_fast runs on `threads` threads, or with 0 on as many as pay for themselves at this order;
+// the result does not depend on the number.
+bool chol_plain(real* p, long m);
+bool chol_fast(real* p, long m, int threads = 0);
+
+// The pivot test of the factorisation: the radicand A(k, k) - sum L(k, j)^2 must be clearly
+// positive relative to A(k, k); radicand / A(k, k) >= 1 / cond(scaled A), and below 1e-12 it is
+// the rounding residue of a singular matrix. A NaN fails as well.
+inline bool pivot_ok(real diag, real radicand) { return diag > 0 && radicand > 1e-12L * diag; }
+
+}  // namespace geofit

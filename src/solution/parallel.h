@@ -1,0 +1,52 @@
+// A team of worker threads for the parallel kernels.
+#pragma once
+#include <atomic>
+#include <cfenv>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace geofit {
+
+// Threads of a kernel team: the hardware's, at least 1 and at most 16.
+int kernel_threads();
+
+// Threads that serve many short parallel loops: starting a thread costs far more than one step
+// of a kernel, so the team starts them once and keeps them for its lifetime. Every member runs
+// with the floating-point environment of the thread that made the team.
+class Team {
+ public:
+  explicit Team(int threads = kernel_threads());
+  ~Team();
+  Team(const Team&) = delete;
+  Team& operator=(const Team&) = delete;
+
+  int size() const { return size_; }
+
+  // Calls body(item, member) once for every item of [0, count) and returns when all are done.
+  // Items are handed out in increasing order to whichever member is free; member, in
+  // [0, size()), names the calling thread (the caller of run is member 0) so that it can use
+  // buffers of its own. body must not throw.
+  void run(long count, const std::function<void(long, int)>& body);
+
+ private:
+  void serve(int member);  // thread body of members 1 .. size-1
+  void take_items(int member);
+  void stop();  // ends and joins the members
+
+  int size_;
+  std::fenv_t env_;
+  std::vector<std::thread> threads_;
+  std::mutex mutex_;
+  std::condition_variable start_, done_;
+  const std::function<void(long, int)>* body_ = nullptr;
+  long count_ = 0;
+  std::atomic<long> next_{0};
+  long loop_ = 0;  // number of the current loop; members wait for it to change
+  int busy_ = 0;   // members 1 .. size-1 still in the current loop
+  bool quit_ = false;
+};
+
+}  // namespace geofit
