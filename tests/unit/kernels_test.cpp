@@ -2,6 +2,8 @@
 // and constraints, is the same to the byte, and so are the cofactor matrix and the solution.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -75,6 +77,24 @@ TEST(Kernels, TheDemonstrationNetworkGivesTheSameBitsWithEitherDatum) {
   for (const std::string datum : {"1\n1\n7\n5\n1\n0\n", "2\n"}) {
     SCOPED_TRACE(datum);
     expect_same_bits(adjust("NET", datum, constraints, true), adjust("NET", datum, constraints, false));
+  }
+}
+
+// Generated networks with odd and even orders, large enough for the threads of every kernel.
+TEST(Kernels, GeneratedNetworksGiveTheSameBits) {
+  for (int count : {150, 151}) {
+    SCOPED_TRACE(count);
+    TempDir dir;
+    ASSERT_EQ(std::system((std::string(GEOFIT3_GEN_NET) + " " + std::to_string(count) + " 7 GEN").c_str()), 0);
+    const int side = static_cast<int>(std::ceil(std::sqrt(double(count))));
+    const std::string a = "1", b = "2", c = std::to_string(side + 1), d = std::to_string(side + 2);
+    const std::vector<std::string> constraints = {"1\n" + a + "\n" + b + "\n" + d + "\n" + c + "\n",
+                                                  "2\n" + a + "\n" + b + "\n300\n", "3\n" + a + "\n" + c + "\n300\n",
+                                                  "4\n" + b + "\n" + d + "\n"};
+    for (const std::string datum : {"1\n1\n7\n2\n1\n0\n", "2\n"}) {
+      SCOPED_TRACE(datum);
+      expect_same_bits(adjust("GEN", datum, constraints, true), adjust("GEN", datum, constraints, false));
+    }
   }
 }
 
