@@ -121,10 +121,7 @@ Passes timed_run(const std::string& input, bool plain) {
   open_project_files();
   check_project();
   create_run_files();
-  search_files();
-  allocate_arrays();
-  load_stations();
-  find_instrument_stations();
+  read_project();
   lap(t.total);  // loading, not reported apart
   observation_pass();
   lap(t.observation);

@@ -36,10 +36,7 @@ int run() {
     work();
     hide_cursor(24);
     create_run_files();
-    search_files();
-    allocate_arrays();
-    load_stations();
-    find_instrument_stations();
+    read_project();
     observation_pass();
     eliminate_orientations();
     constr3();

@@ -22,6 +22,7 @@ bool enter_project_name();     // steps 2-4; false when the user leaves with ESC
 bool open_project_files();     // steps 6-8; false after the missing-file box
 void check_project();          // both input files checked completely; throws Failure
 void create_run_files();       // step 10: report and scratch files
+void read_project();           // steps 11-13: the four below, in order
 void search_files();           // step 11: first pass
 void allocate_arrays();        // step 12
 void load_stations();          // step 13: coordinates and the code-index tables

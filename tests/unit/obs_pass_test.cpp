@@ -8,6 +8,7 @@
 #include "driver/globals.h"
 #include "driver/run.h"
 #include "driver/scratch.h"
+#include "in_process.h"
 #include "temp_dir.h"
 
 using namespace geofit;
@@ -22,18 +23,8 @@ struct ObsPassTest : ::testing::Test {
   void run_pass(const std::string& cor, const std::string& obn) {
     dir.write("NET.cor", cor);
     dir.write("NET.obn", obn);
-    projectname = "NET";
-    ASSERT_TRUE(open_project_files());
-    check_project();
-    create_run_files();
-    search_files();
-    allocate_arrays();
-    load_stations();
-    find_instrument_stations();
-    observation_pass();
-    eliminate_orientations();
+    prepare_project("NET");
   }
-  void TearDownFiles() { clean_up(true); }
 };
 
 const char* const triangle = "1 0 0 100\n2 0 100 100\n3 100 0 100\n";

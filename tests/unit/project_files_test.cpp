@@ -26,10 +26,7 @@ struct ProjectFilesTest : ::testing::Test {
   void load(const std::string& cor, const std::string& obn) {
     open_project(cor, obn);
     check_project();
-    search_files();
-    allocate_arrays();
-    load_stations();
-    find_instrument_stations();
+    read_project();
   }
 };
 

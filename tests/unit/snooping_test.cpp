@@ -18,6 +18,7 @@
 #include "driver/scratch.h"
 #include "platform/console.h"
 #include "quality/quality.h"
+#include "in_process.h"
 #include "temp_dir.h"
 
 using namespace geofit;
@@ -241,16 +242,7 @@ struct DasnTest : ::testing::Test {
     reset_globals();
     dir.write("NET.cor", coordinate_file());
     dir.write("NET.obn", observation_file());
-    projectname = "NET";
-    ASSERT_TRUE(open_project_files());
-    check_project();
-    create_run_files();
-    search_files();
-    allocate_arrays();
-    load_stations();
-    find_instrument_stations();
-    observation_pass();
-    eliminate_orientations();
+    prepare_project("NET");
     ASSERT_EQ(l[1] + l[2] + l[3] + l[4] + l[5] + l[6], lt);
     ASSERT_EQ(nd, 3);
     fixed_coordinate_solution();
