@@ -33,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+#include "driver/failure.h"
 #include "driver/globals.h"
 #include "driver/run.h"
 #include "platform/console.h"
@@ -164,7 +165,13 @@ Passes timed_in_child(const std::string& dir, const std::string& input, bool pla
   if (pid == 0) {
     close(fds[0]);
     if (chdir(dir.c_str()) != 0) _exit(126);
-    Passes t = timed_run(input, plain);
+    Passes t;
+    try {
+      t = timed_run(input, plain);
+    } catch (const Failure& failure) {
+      std::fprintf(stderr, "bench_e2e: the run stopped: %s\n", failure.message.c_str());
+      _exit(1);
+    }
     if (write(fds[1], &t, sizeof t) != sizeof t) _exit(1);
     _exit(0);
   }

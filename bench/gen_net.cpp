@@ -90,9 +90,8 @@ bool write_network(const std::vector<Station>& st, std::mt19937_64& gen, const s
     std::fprintf(cor, "%zu %.4f %.4f %.4f\n", s + 1, st[s].x + 0.03 * unit(gen),
                  st[s].y + 0.03 * unit(gen), st[s].z + 0.03 * unit(gen));
   // Beyond 1092 stations 30 observations a station would pass the 32767 observations a project
-  // may hold: each distance and height difference is then observed once per pair, height
-  // differences to the three nearest only, and one zenith angle and one spatial distance a
-  // station, about 14 observations a station.
+  // may hold: each horizontal distance and height difference is then observed once per pair,
+  // and one zenith angle and one spatial distance a station, about 14 observations a station.
   const bool thin = 30 * st.size() > 32767;
   std::set<std::pair<int, int>> measured, spatial;
   for (size_t s = 0; s < st.size(); ++s) {
@@ -119,7 +118,7 @@ bool write_network(const std::vector<Station>& st, std::mt19937_64& gen, const s
         std::fprintf(obn, "%d %d 0 %.4f %.3f 4 0.000 0.000\n", from, to, d + sr * unit(gen), 100 * sr);
       if (!thin || rank == 0)
         std::fprintf(obn, "%d %d 0 %.5f %.1f 5 %.3f %.3f\n", from, to, zenith + 8e-4 * unit(gen), 8.0, hi, ht);
-      if (!thin || (new_pair && rank < 3))
+      if (!thin || new_pair)
         std::fprintf(obn, "%d %d 0 %.4f %.3f 6 0.000 0.000\n", from, to, dz + sh * unit(gen), 100 * sh);
     }
   }
