@@ -1,6 +1,8 @@
 // Console screens and the console layer, read back from the virtual screen.
 #include <gtest/gtest.h>
 
+#include "screen_check.h"
+
 #include "console/console.h"
 #include "driver/globals.h"
 #include "platform/console.h"
@@ -15,16 +17,6 @@ struct ConsoleTest : ::testing::Test {
     con::open_script("");
   }
 };
-
-// Every cell of a span holds the text (or blanks) in the given colours.
-void expect_span(int col, int row, const std::string& text, int fg, int bg) {
-  for (size_t c = 0; c < text.size(); ++c) {
-    const con::Cell& cell = con::cell(col + static_cast<int>(c), row);
-    EXPECT_EQ(cell.ch, static_cast<char32_t>(text[c])) << "at (" << col + c << "," << row << ")";
-    EXPECT_EQ(cell.fg, fg) << "at (" << col + c << "," << row << ")";
-    EXPECT_EQ(cell.bg, bg) << "at (" << col + c << "," << row << ")";
-  }
-}
 
 TEST_F(ConsoleTest, TitleWindowLaysOutBarsPromptAndNameField) {
   display_message_window();

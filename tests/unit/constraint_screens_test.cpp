@@ -2,6 +2,8 @@
 // fields that contest reads on them, read back from the virtual screen.
 #include <gtest/gtest.h>
 
+#include "screen_check.h"
+
 #include <string>
 #include <vector>
 
@@ -14,32 +16,6 @@
 using namespace geofit;
 
 namespace {
-
-// The characters of a UTF-8 text, one per screen cell.
-std::u32string cells_of(const std::string& utf8) {
-  std::u32string out;
-  for (size_t p = 0; p < utf8.size();) {
-    const unsigned char b = utf8[p];
-    const int len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    char32_t c = len == 1 ? b : b & (0x7F >> len);
-    for (int t = 1; t < len; ++t) c = (c << 6) | (utf8[p + t] & 0x3F);
-    out += c;
-    p += len;
-  }
-  return out;
-}
-
-// Every cell of a span holds the text in the given colours.
-void expect_span(int col, int row, const std::string& text, int fg, int bg) {
-  const std::u32string chars = cells_of(text);
-  for (size_t t = 0; t < chars.size(); ++t) {
-    const int c = col + static_cast<int>(t);
-    const con::Cell& cell = con::cell(c, row);
-    EXPECT_EQ(cell.ch, chars[t]) << "at (" << c << "," << row << ")";
-    EXPECT_EQ(cell.fg, fg) << "at (" << c << "," << row << ")";
-    EXPECT_EQ(cell.bg, bg) << "at (" << c << "," << row << ")";
-  }
-}
 
 const std::string including = "  (including all the previous added constraints)";
 

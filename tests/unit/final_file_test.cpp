@@ -2,6 +2,8 @@
 // cannot be created.
 #include <gtest/gtest.h>
 
+#include "screen_check.h"
+
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -17,38 +19,6 @@
 using namespace geofit;
 
 namespace {
-
-// Every cell of a span holds the text (or blanks) in the given colours.
-void expect_span(int col, int row, const std::string& text, int fg, int bg) {
-  for (size_t c = 0; c < text.size(); ++c) {
-    const con::Cell& cell = con::cell(col + static_cast<int>(c), row);
-    EXPECT_EQ(cell.ch, static_cast<char32_t>(text[c])) << "at (" << col + c << "," << row << ")";
-    EXPECT_EQ(cell.fg, fg) << "at (" << col + c << "," << row << ")";
-    EXPECT_EQ(cell.bg, bg) << "at (" << col + c << "," << row << ")";
-  }
-}
-
-// The frames printed so far, one string per frame.
-std::vector<std::string> frames() {
-  std::vector<std::string> out;
-  const std::string& all = con::script_frames();
-  const std::string separator = std::string(80, '=') + "\n";
-  size_t start = 0, end;
-  while ((end = all.find(separator, start)) != std::string::npos) {
-    out.push_back(all.substr(start, end - start));
-    start = end + separator.size();
-  }
-  return out;
-}
-
-// Row `row` (1-based) of a frame.
-std::string frame_row(const std::string& frame, int row) {
-  std::istringstream in(frame);
-  std::string line;
-  for (int r = 1; r <= row && std::getline(in, line); ++r) {
-  }
-  return line;
-}
 
 const char* const question_row_12 = "  Do you want a file to be created, including the final";
 const char* const question_row_13 = "  adjusted coordinates of the network' station points [y/n]:";

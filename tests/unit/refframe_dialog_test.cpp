@@ -2,6 +2,8 @@
 // fixed-point entry form, read back from the virtual screen and the frames printed at each wait.
 #include <gtest/gtest.h>
 
+#include "screen_check.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -15,40 +17,8 @@ using namespace geofit;
 
 namespace {
 
-// Every cell of a span holds the text (or blanks) in the given colours.
-void expect_span(int col, int row, const std::u32string& text, int fg, int bg) {
-  for (size_t c = 0; c < text.size(); ++c) {
-    const con::Cell& cell = con::cell(col + static_cast<int>(c), row);
-    EXPECT_EQ(cell.ch, text[c]) << "at (" << col + c << "," << row << ")";
-    EXPECT_EQ(cell.fg, fg) << "at (" << col + c << "," << row << ")";
-    EXPECT_EQ(cell.bg, bg) << "at (" << col + c << "," << row << ")";
-  }
-}
-
 std::u32string wide(const std::string& ascii) { return std::u32string(ascii.begin(), ascii.end()); }
 std::u32string blanks(int count) { return std::u32string(static_cast<size_t>(count), U' '); }
-
-// Every cell of a span holds the text on the given background (the text colour is free).
-void expect_text_on(int col, int row, const std::string& text, int bg) {
-  for (size_t c = 0; c < text.size(); ++c) {
-    const con::Cell& cell = con::cell(col + static_cast<int>(c), row);
-    EXPECT_EQ(cell.ch, static_cast<char32_t>(text[c])) << "at (" << col + c << "," << row << ")";
-    EXPECT_EQ(cell.bg, bg) << "at (" << col + c << "," << row << ")";
-  }
-}
-
-// The frames printed so far, one string per frame.
-std::vector<std::string> frames() {
-  std::vector<std::string> out;
-  const std::string& all = con::script_frames();
-  const std::string separator = std::string(80, '=') + "\n";
-  size_t start = 0, end;
-  while ((end = all.find(separator, start)) != std::string::npos) {
-    out.push_back(all.substr(start, end - start));
-    start = end + separator.size();
-  }
-  return out;
-}
 
 // Runs the datum step on a script that ends while a reply is awaited.
 void run_until_input_ends() {

@@ -3,6 +3,8 @@
 // the orientation unknowns kept as unknowns instead of eliminated.
 #include <gtest/gtest.h>
 
+#include "screen_check.h"
+
 #include <Eigen/Dense>
 #include <algorithm>
 #include <array>
@@ -24,23 +26,6 @@
 using namespace geofit;
 
 namespace {
-
-// Every cell of a span holds the text (or blanks) in the given colours.
-void expect_span(int col, int row, const std::string& text, int fg, int bg) {
-  for (size_t c = 0; c < text.size(); ++c) {
-    const con::Cell& cell = con::cell(col + static_cast<int>(c), row);
-    EXPECT_EQ(cell.ch, static_cast<char32_t>(text[c])) << "at (" << col + c << "," << row << ")";
-    EXPECT_EQ(cell.fg, fg) << "at (" << col + c << "," << row << ")";
-    EXPECT_EQ(cell.bg, bg) << "at (" << col + c << "," << row << ")";
-  }
-}
-
-void expect_blank_on(int col, int row, int count, int bg) {
-  for (int c = 0; c < count; ++c) {
-    EXPECT_EQ(con::cell(col + c, row).ch, U' ') << "at (" << col + c << "," << row << ")";
-    EXPECT_EQ(con::cell(col + c, row).bg, bg) << "at (" << col + c << "," << row << ")";
-  }
-}
 
 // ---------------------------------------------------------------------------------------------
 // The question
@@ -99,11 +84,11 @@ TEST_F(MesDasnTest, AfterTheAnswerTheBoxGivesWayToTheWorkingBox) {
   expect_span(27, 13, std::string(27, ' '), con::yellow, con::red);
   // The rest of rows 11 to 16 from column 15 on, the echo included, is cleared to black.
   for (int row = 11; row <= 13; ++row) {
-    expect_blank_on(15, row, 12, con::black);
-    expect_blank_on(54, row, 16, con::black);
+    expect_text_on(15, row, std::string(12, ' '), con::black);
+    expect_text_on(54, row, std::string(16, ' '), con::black);
   }
-  for (int row = 14; row <= 16; ++row) expect_blank_on(15, row, 55, con::black);
-  expect_blank_on(2, 8, 78, con::black);
+  for (int row = 14; row <= 16; ++row) expect_text_on(15, row, std::string(55, ' '), con::black);
+  expect_text_on(2, 8, std::string(78, ' '), con::black);
   EXPECT_EQ(con::cursor_col(), 76);
   EXPECT_EQ(con::cursor_row(), 24);
 }
