@@ -1,0 +1,112 @@
+// The constraint cycle of the run: the report heading of a new solution with its constraint list,
+// the continuation menu and the pause after the sections of a cycle.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+
+#include "in_process.h"
+#include "screen_check.h"
+#include "temp_dir.h"
+
+using namespace geofit;
+
+namespace {
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct CycleTest : ::testing::Test {
+  TempDir dir;
+  void SetUp() override {
+    for (const char* ext : {".cor", ".obn"})
+      dir.write(std::string("NET") + ext, slurp(std::string(GEOFIT3_EXAMPLES) + "/HILLNET" + ext));
+    solve_project("NET", "1\n1\n7\n5\n1\n0\n");
+    write_first_report();
+  }
+  void TearDown() override { clean_up(true); }
+};
+
+TEST_F(CycleTest, EachSolutionListsEveryConstraintInForceOldestFirst) {
+  con::open_script("2\n1\n2\n858.9554\n");
+  ASSERT_TRUE(constraint_cycle());
+  wri_cor();
+  adjusted_observations();
+  accuracy_section();
+  con::open_script("4\n2\n8\n");
+  ASSERT_TRUE(constraint_cycle());
+  std::fflush(fptr6);
+  const std::string report = dir.read("NET.sl1");
+  const std::string rule = std::string(69, '_') + "\n\n";
+  const std::string table =
+      "  Station          Approximate  Coordinates               Corrections\n"
+      "                     Adjusted Coordinates\n"
+      "                  X           Y            Z          dX      dY      dZ\n"
+      "                 (m)         (m)          (m)        (cm)    (cm)    (cm)\n\n";
+  const std::string second = "\n\n\n\n\n\n" + rule +
+                             " 2. THE SOLUTION INCLUDES THE FOLLOWING GEOMETRICAL CONSTRAINTS     \n" + rule +
+                             " the HORIZONTAL distance between the points (1, 2) is fixed to 858.955(m)\n"
+                             "\n\n\n\n 2.1 SOLUTION OF THE NORMAL EQUATIONS:\n\n" + table;
+  const std::string third = "\n\n\n\n\n\n" + rule +
+                            " 3. THE SOLUTION INCLUDES THE FOLLOWING GEOMETRICAL CONSTRAINTS     \n" + rule +
+                            " the HORIZONTAL distance between the points (1, 2) is fixed to 858.955(m)\n"
+                            " the points: (2, 8) on the same Horizontal plane\n"
+                            "\n\n\n\n 3.1 SOLUTION OF THE NORMAL EQUATIONS:\n\n" + table;
+  const size_t at2 = report.find(second);
+  ASSERT_NE(at2, std::string::npos);
+  EXPECT_NE(report.find(" 2.3 A-POSTERIORI ERRORS:\n", at2), std::string::npos);
+  EXPECT_NE(report.find("     - statistic for F-test            =", at2), std::string::npos);
+  EXPECT_NE(report.find(" 2.4 ACCURACY ESTIMATION:\n", at2), std::string::npos);
+  // The report ends with the heading of solution 3: its coordinate rows come next.
+  ASSERT_GE(report.size(), third.size());
+  EXPECT_EQ(report.substr(report.size() - third.size()), third);
+  EXPECT_EQ(nc, 2);
+  EXPECT_EQ(dir.read("contest"), "2\n1 2 858.955\n4\n2 8\n");
+}
+
+TEST_F(CycleTest, TheStatisticIsShownInTheEntryWindow) {
+  con::open_script("3\n7\n1\n951.921\n");
+  ASSERT_TRUE(constraint_cycle());
+  wri_cor();
+  adjusted_observations();
+  // "%.2Lf (k=%d, f=%d)" right of the caption "  Testing value:" left at (10,18) by the window.
+  expect_span(10, 18, "  Testing value:", con::light_grey, con::red);
+  // k = 1 constraint against the first adjustment's 24 degrees of freedom; the value itself is
+  // checked against a bordered normal system in the constraint tests.
+  EXPECT_TRUE(std::regex_search(con::row_text(18).substr(26), std::regex(R"(^[0-9]+\.[0-9]{2} \(k=1, f=24\))")))
+      << con::row_text(18);
+  EXPECT_EQ(con::cell(27, 18).fg, con::yellow);
+  EXPECT_EQ(con::cell(27, 18).bg, con::red);
+}
+
+TEST(CyclePause, EnterNeedsOneMoreKeyAnyOtherKeyEndsThePause) {
+  struct Case {
+    std::string keys;
+    std::string after;  // what is left for the next read
+  } cases[] = {{" next\n", "next"}, {"x next\n", "next"}, {"\rx next\n", "next"}, {"\r\rnext\n", "next"}};
+  for (const auto& c : cases) {
+    con::open_script(c.keys);
+    pause_after_cycle();
+    expect_span(27, 22, " Press any key to continue ", con::yellow, con::blue);
+    EXPECT_EQ(con::read_word(), c.after) << testing::PrintToString(c.keys);
+  }
+}
+
+TEST(ContinuationMenu, AnyAnswerButOneEndsTheCycles) {
+  struct Case {
+    std::string answer;
+    int16 value;
+  } cases[] = {{"1\n", 1}, {"2\n", 2}, {"0\n", 0}, {"7\n", 7}, {"abc\n1\n", 1}};
+  for (const auto& c : cases) {
+    con::open_script(c.answer);
+    snoop = 1;
+    EXPECT_EQ(continuation_menu(), c.value) << c.answer;
+    EXPECT_EQ(snoop, 0);
+  }
+  con::open_script("2\n");
+  EXPECT_FALSE(next_constraint());
+}
+
+}  // namespace
