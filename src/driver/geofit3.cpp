@@ -16,14 +16,17 @@ using namespace geofit;
 
 namespace {
 
-// A failure is shown in a box; the run then ends without its unfinished files.
+// A failure is shown in a box; the run then ends without its unfinished files (with the status
+// of an interrupt or end of input that comes while the box waits for its key).
 int end_after_failure(const Failure& failure) {
+  int status = 1;
   try {
     show_message_box(failure.message);
-  } catch (const con::RunEnd&) {
+  } catch (const con::RunEnd& end) {
+    status = end.status;
   }
   clean_up(false);
-  return closing_sequence(1);
+  return closing_sequence(status);
 }
 
 int run() {
