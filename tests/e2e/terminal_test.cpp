@@ -24,7 +24,8 @@ std::string shell(const std::string& command) {
 
 struct Tmux {
   std::string socket = "geofit3-test-" + std::to_string(getpid());
-  std::string cmd(const std::string& args) const { return "tmux -L " + socket + " " + args; }
+  // A UTF-8 locale for tmux and the program, whatever the environment of the test has.
+  std::string cmd(const std::string& args) const { return "LC_ALL=C.UTF-8 tmux -u -L " + socket + " " + args; }
   std::string screen() const { return shell(cmd("capture-pane -p -t run")); }
   void keys(const std::string& keys) const { shell(cmd("send-keys -t run " + keys)); }
   // Waits up to ten seconds for a text to appear on the screen.
