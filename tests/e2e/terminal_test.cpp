@@ -64,4 +64,17 @@ TEST(TerminalRun, TypesANameSeesTheStatusHeaderAndEndsNormally) {
   EXPECT_EQ(dir.files(), (std::set<std::string>{"NET.cor", "NET.obn", "NET.sl1", "status"}));
 }
 
+TEST(TerminalRun, ATerminalSmallerThan80By25IsRefusedBeforeAnythingIsDrawn) {
+  if (shell("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+  TempDir dir(false);
+  Tmux tmux;
+  shell(tmux.cmd("new-session -d -s run -x 70 -y 20 \"cd " + dir.path() + " && " GEOFIT3_BINARY
+                 "; echo \\$? > status; sleep 30\""));
+  ASSERT_TRUE(wait_for_file(dir.path() + "/status"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(dir.read("status"), "1\n");
+  EXPECT_TRUE(tmux.wait_for("it needs at least 80 x 25")) << tmux.screen();
+  EXPECT_EQ(tmux.screen().find("GEOFIT3"), std::string::npos);
+}
+
 }  // namespace
