@@ -66,6 +66,14 @@ std::optional<real> real_number(const std::string& token) {
   return v;
 }
 
+// A token as it may stand in a message: printable characters only, at most 16 of them, so that
+// a binary or garbled file cannot put control sequences on the screen or widen the box.
+std::string shown(const std::string& token) {
+  std::string out;
+  for (char c : token.substr(0, 16)) out += (c >= 32 && c < 127) ? c : '?';
+  return token.size() > 16 ? out + "..." : out;
+}
+
 [[noreturn]] void refuse(const std::string& file, int line, const std::string& fault) {
   throw Failure{file + " line " + std::to_string(line) + ": " + fault};
 }
@@ -89,11 +97,11 @@ bool read_record(Tokens& tokens, const std::string& file, const char* layout, Fi
     fields[f].line = line;
     if (layout[f] == 'i') {
       auto v = whole_number(token);
-      if (!v) refuse(file, line, "field " + std::to_string(f + 1) + " \"" + token + "\" is not a whole number");
+      if (!v) refuse(file, line, "field " + std::to_string(f + 1) + " \"" + shown(token) + "\" is not a whole number");
       fields[f].whole = *v;
     } else {
       auto v = real_number(token);
-      if (!v) refuse(file, line, "field " + std::to_string(f + 1) + " \"" + token + "\" is not a number");
+      if (!v) refuse(file, line, "field " + std::to_string(f + 1) + " \"" + shown(token) + "\" is not a number");
       fields[f].value = *v;
     }
   }
