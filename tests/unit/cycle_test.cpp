@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
+#include <cstdio>
 
 #include "in_process.h"
 #include "screen_check.h"
@@ -75,8 +75,14 @@ TEST_F(CycleTest, TheStatisticIsShownInTheEntryWindow) {
   expect_span(10, 18, "  Testing value:", con::light_grey, con::red);
   // k = 1 constraint against the first adjustment's 24 degrees of freedom; the value itself is
   // checked against a bordered normal system in the constraint tests.
-  EXPECT_TRUE(std::regex_search(con::row_text(18).substr(26), std::regex(R"(^[0-9]+\.[0-9]{2} \(k=1, f=24\))")))
-      << con::row_text(18);
+  const std::string shown = con::row_text(18).substr(26);
+  double value = -1;
+  int k = 0, f = 0;
+  ASSERT_EQ(std::sscanf(shown.c_str(), "%lf (k=%d, f=%d)", &value, &k, &f), 3) << shown;
+  EXPECT_EQ(k, 1);
+  EXPECT_EQ(f, 24);
+  EXPECT_GE(value, 0);
+  EXPECT_EQ(shown.find('.'), shown.find(' ') - 3) << "two decimals: " << shown;
   EXPECT_EQ(con::cell(27, 18).fg, con::yellow);
   EXPECT_EQ(con::cell(27, 18).bg, con::red);
 }
