@@ -15,6 +15,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "driver/run.h"
 #include "platform/console.h"
 #include "quality/quality.h"
 
@@ -22,14 +23,8 @@ namespace geofit {
 
 int16 mes_dasn() {
   cls_mes();
-  con::textbackground(con::red);
-  con::textcolor(con::yellow);
-  con::gotoxy(15, 11);
-  con::cprintf("%52s", "");
-  con::gotoxy(15, 12);
-  con::cputs("  Do you want to perform DATA SNOOPING [y/n] :      ");
-  con::gotoxy(15, 13);
-  con::cprintf("%52s", "");
+  draw_box({15, 11, {std::string(52, ' '), "  Do you want to perform DATA SNOOPING [y/n] :      ",
+                     std::string(52, ' ')}});
 
   open_field(61, 12, 4);
   const std::string answer = con::read_word();

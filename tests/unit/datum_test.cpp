@@ -115,18 +115,27 @@ Network network_plane() {
   return net;
 }
 
-// The same network with the coefficients of the observation model (cc or cm per cm).
-Network with_model_coefficients(const Network& net) {
+// The globals of the stations of a network: counts, coordinates and codes 101, 102, ...
+void place_stations(const Network& net) {
   reset_globals();
-  const int ns = net.stations();
-  x.assign(ns + 1, 0);
-  y.assign(ns + 1, 0);
-  z.assign(ns + 1, 0);
-  for (int st = 1; st <= ns; ++st) {
+  n1 = static_cast<int16>(net.stations());
+  n2 = static_cast<int16>(3 * n1);
+  n2v = packed_size(n2);
+  x.assign(n1 + 1, 0);
+  y.assign(n1 + 1, 0);
+  z.assign(n1 + 1, 0);
+  idst.assign(n1 + 1, 0);
+  for (int st = 1; st <= n1; ++st) {
     x[st] = net.X[st - 1];
     y[st] = net.Y[st - 1];
     z[st] = net.Z[st - 1];
+    idst[st] = static_cast<int16>(100 + st);
   }
+}
+
+// The same network with the coefficients of the observation model (cc or cm per cm).
+Network with_model_coefficients(const Network& net) {
+  place_stations(net);
   Network out = net;
   for (auto& row : out.rows) {
     i = static_cast<int16>(row.from + 1);
@@ -191,20 +200,7 @@ long double sentinel(int k) { return 1234.5L + k; }
 
 // The globals as the run driver leaves them, with sentinel values parked behind n2v.
 void load(const Network& net, const Normal& ne, int16 defect) {
-  reset_globals();
-  n1 = static_cast<int16>(net.stations());
-  n2 = static_cast<int16>(3 * n1);
-  n2v = packed_size(n2);
-  x.assign(n1 + 1, 0);
-  y.assign(n1 + 1, 0);
-  z.assign(n1 + 1, 0);
-  idst.assign(n1 + 1, 0);
-  for (int st = 1; st <= n1; ++st) {
-    x[st] = net.X[st - 1];
-    y[st] = net.Y[st - 1];
-    z[st] = net.Z[st - 1];
-    idst[st] = static_cast<int16>(100 + st);
-  }
+  place_stations(net);
   n.assign(n2v + 1 + sentinels, 0);
   for (long p = 1; p <= n2; ++p)
     for (long q = 1; q <= p; ++q) n[idx(p, q)] = ne.N(p - 1, q - 1);
