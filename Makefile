@@ -12,8 +12,13 @@ all:
 run: all
 	cd examples && ../$(BUILD)/geofit3
 
+# The tests need GoogleTest and Eigen; without them the build says so and make test stops here.
+NEED_TESTS = @test -f $(1)/tests/CTestTestfile.cmake || { \
+	echo "make test: GoogleTest or Eigen is missing; install them (Debian: apt-get install libgtest-dev libeigen3-dev) or run .ci/run"; exit 1; }
+
 test:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	$(call NEED_TESTS,$(BUILD))
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cmake -S . -B $(BUILD_SAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGEOFIT3_SANITIZE=ON

@@ -8,63 +8,21 @@
 // m.s.e. that is not positive; stations at one horizontal position in a direction, angle,
 // horizontal distance or zenith angle (one point for a spatial distance), an observation from a
 // station to itself, an angle with one target twice; and a project beyond the 16-bit limits
-// (32767 unknowns, 32767 observations).
-#include <cctype>
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
+// (32767 unknowns, 32767 observations); a station that no observation reaches; a control
+// character (any but tab, CR and LF) anywhere in either file.
 #include <map>
-#include <optional>
 #include <string>
 #include <unordered_map>
 
 #include "driver/failure.h"
 #include "driver/globals.h"
+#include "driver/obs_record.h"
 #include "driver/run.h"
 
 namespace geofit {
 namespace {
 
 constexpr long max_16bit = 32767;
-
-// Whitespace-separated tokens of a text file with the line each one stands on.
-class Tokens {
- public:
-  explicit Tokens(std::FILE* file) : file_(file) {}
-
-  bool next(std::string& token, int& line) {
-    token.clear();
-    int c;
-    while ((c = std::fgetc(file_)) != EOF && std::isspace(c))
-      if (c == '\n') ++line_;
-    if (c == EOF) return false;
-    line = line_;
-    do token += static_cast<char>(c);
-    while ((c = std::fgetc(file_)) != EOF && !std::isspace(c));
-    if (c == '\n') ++line_;
-    return true;
-  }
-
- private:
-  std::FILE* file_;
-  int line_ = 1;
-};
-
-std::optional<long> whole_number(const std::string& token) {
-  char* end = nullptr;
-  errno = 0;
-  long v = std::strtol(token.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0') return std::nullopt;
-  return v;
-}
-
-std::optional<real> real_number(const std::string& token) {
-  char* end = nullptr;
-  errno = 0;
-  real v = std::strtold(token.c_str(), &end);
-  if (errno != 0 || *end != '\0' || !std::isfinite(v)) return std::nullopt;
-  return v;
-}
 
 // A token as it may stand in a message: printable characters only, at most 16 of them, so that
 // a binary or garbled file cannot put control sequences on the screen or widen the box.
@@ -95,6 +53,7 @@ bool read_record(Tokens& tokens, const std::string& file, const char* layout, Fi
     }
     if (f == 0) record_line = line;
     fields[f].line = line;
+    if (has_control_character(token)) refuse(file, line, "a control character");
     if (layout[f] == 'i') {
       auto v = whole_number(token);
       if (!v) refuse(file, line, "field " + std::to_string(f + 1) + " \"" + shown(token) + "\" is not a whole number");
@@ -110,6 +69,8 @@ bool read_record(Tokens& tokens, const std::string& file, const char* layout, Fi
 
 struct Station {
   real x, y, z;
+  int line;  // of its record in the coordinate file
+  bool observed = false;
 };
 
 std::unordered_map<long, Station> check_coordinates() {
@@ -121,14 +82,14 @@ std::unordered_map<long, Station> check_coordinates() {
     long code = f[0].whole;
     if (code <= 0) refuse(fname1, f[0].line, "station code " + std::to_string(code) + " is not positive");
     if (code > max_16bit) refuse(fname1, f[0].line, "station code " + std::to_string(code) + " is above 32767");
-    if (!stations.emplace(code, Station{f[1].value, f[2].value, f[3].value}).second)
+    if (!stations.emplace(code, Station{f[1].value, f[2].value, f[3].value, f[0].line}).second)
       refuse(fname1, f[0].line, "station " + std::to_string(code) + " appears twice");
   }
   if (stations.empty()) throw Failure{fname1 + " holds no station"};
   return stations;
 }
 
-void check_observations(const std::unordered_map<long, Station>& stations) {
+void check_observations(std::unordered_map<long, Station> stations) {
   Tokens tokens(fptr5);
   Field f[8];
   int line = 0;
@@ -138,6 +99,7 @@ void check_observations(const std::unordered_map<long, Station>& stations) {
     auto it = stations.find(field.whole);
     if (it == stations.end())
       refuse(fname2, field.line, "station " + std::to_string(field.whole) + " is not in " + fname1);
+    it->second.observed = true;
     return it->second;
   };
   auto apart = [&](const Field& from, const Field& to, bool spatial) {
@@ -194,6 +156,16 @@ void check_observations(const std::unordered_map<long, Station>& stations) {
   long unknowns = 3 * static_cast<long>(stations.size()) + static_cast<long>(set_of_station.size());
   if (unknowns > max_16bit)
     throw Failure{fname1 + ", " + fname2 + ": " + std::to_string(unknowns) + " unknowns, more than 32767"};
+  // A station that no observation reaches leaves its three unknowns without equations: the normal
+  // equations would be singular whatever the datum.
+  const Station* lone = nullptr;
+  long lone_code = 0;
+  for (const auto& [code, st] : stations)
+    if (!st.observed && (!lone || st.line < lone->line)) {
+      lone = &st;
+      lone_code = code;
+    }
+  if (lone) refuse(fname1, lone->line, "station " + std::to_string(lone_code) + " has no observation");
 }
 
 }  // namespace

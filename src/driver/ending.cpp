@@ -23,7 +23,7 @@ void show_completion() {
 }
 
 int closing_sequence(int status) {
-  con::snapshot();
+  con::last_snapshot();
   hide_cursor(24);
   con::textbackground(con::black);
   con::textcolor(con::white);

@@ -130,7 +130,10 @@ void observation_pass() {
     scratch.write();
     accumulate(ni);
   }
+  // A record that no longer reads stops the loop before the end of the file.
+  const bool complete = std::feof(file);
   std::fclose(file);
+  if (!complete) throw Failure{"The file <" + fname2 + "> was changed during the run"};
   scratch.close();
 
   iflag = 7;

@@ -15,7 +15,9 @@ void search_files() {
   n1_max = 0;
   int code;
   real xx, yy, zz;
-  while (read_station_record(fptr4, code, xx, yy, zz)) {
+  // The bounds hold for a checked file; a file changed since its check stops the count, and the
+  // observation pass then tells the user.
+  while (read_station_record(fptr4, code, xx, yy, zz) && code >= 1 && code <= 32767 && n1 < 32767) {
     ++n1;
     if (n1 == 1 || code > n1_max) n1_max = static_cast<int16>(code);
   }
@@ -27,7 +29,7 @@ void search_files() {
   nd_max = 0;
   nstp = 0;
   ObsRecord o;
-  while (read_obs_record(fptr5, o)) {
+  while (read_obs_record(fptr5, o) && o.from >= 1 && o.from <= n1_max && o.third <= 32767) {
     if (o.code == 1 && !has_directions[o.from]) {
       has_directions[o.from] = 1;
       ++nd;

@@ -24,7 +24,7 @@ int byte_from_input();
 void script_input(std::string input);
 
 // Frames as plain text, to standard output or to the script buffer.
-void print_frame();
+void print_frame(bool unless_unchanged);
 void reset_frames();
 
 // Signals: installed once; while waiting for input an interrupt is left pending for the wait.

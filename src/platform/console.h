@@ -50,6 +50,8 @@ void cprintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void present();
 // Prints the screen as a plain-text frame when standard output is not a terminal.
 void snapshot();
+// The same before the closing sequence, unless the screen is the frame printed last.
+void last_snapshot();
 
 // One key without echo, in the console convention: a cursor or function key arrives as 0 followed
 // by its second code; Enter is 13; end of input reads as ESC (27).

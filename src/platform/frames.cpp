@@ -9,6 +9,7 @@ namespace con {
 namespace {
 
 std::string script_buffer;
+std::string last_frame;  // the frame printed last, so that an unchanged screen is printed once
 
 std::string frame_text() {
   std::string out;
@@ -27,21 +28,29 @@ std::string frame_text() {
 
 namespace detail {
 
-void print_frame() {
+void print_frame(bool unless_unchanged) {
+  if (mode != Mode::frames && mode != Mode::script) return;
+  std::string text = frame_text();
+  if (unless_unchanged && text == last_frame) return;
+  last_frame = text;
   if (mode == Mode::frames) {
-    std::string text = frame_text();
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
-  } else if (mode == Mode::script) {
-    script_buffer += frame_text();
+  } else {
+    script_buffer += text;
   }
 }
 
-void reset_frames() { script_buffer.clear(); }
+void reset_frames() {
+  script_buffer.clear();
+  last_frame.clear();
+}
 
 }  // namespace detail
 
-void snapshot() { detail::print_frame(); }
+void snapshot() { detail::print_frame(false); }
+
+void last_snapshot() { detail::print_frame(true); }
 
 const std::string& script_frames() { return script_buffer; }
 

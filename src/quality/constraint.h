@@ -74,7 +74,11 @@ inline constexpr real constraint_tolerance = 1e-12L;
 // the two points of a distance share their horizontal (type 2) or spatial (type 3) position.
 bool form_constraint(int16 type, const std::array<int16, 5>& ix, real fix_distance, Constraint& c);
 
-enum class Refusal { none, degenerate, frame, determined };
+enum class Refusal { none, distance, degenerate, frame, determined };
+
+// The largest fixed distance (m) a constraint may hold: beyond any local network, and well within
+// what the statistic can print.
+inline constexpr real max_fix_distance = 1e7L;
 
 // Why the constraint with cofactor d = h Q h^T cannot be added to the current solution, if at all.
 Refusal judge_constraint(const Constraint& c, real d);

@@ -39,6 +39,9 @@
 namespace geofit {
 namespace {
 
+// Messages over an entry window cover whole rows of it (columns 10 to 71).
+constexpr MessagePlace constraint_message_place{10, 62};
+
 struct Entry {
   std::array<int16, 5> code{};   // station codes as typed, [1 .. points]
   std::array<int16, 5> index{};  // their station indices
@@ -60,7 +63,7 @@ int16 read_station(int16 type, int row) {
     open_field(w.field_col, row, w.field_width);
     const int16 code = con::read_int();
     if (code >= 1 && code <= n1_max && idinv[code] != 0) return code;
-    check_external_code();
+    check_external_code(constraint_message_place);
     // The message box covered the lower rows of the window.
     draw_entry_window(type, 17, 20);
   }
@@ -94,22 +97,27 @@ void value_and_cofactor(const Constraint& c, real& e, real& d) {
 
 void show_refusal(Refusal why) {
   static constexpr std::string_view degenerate[3] = {
-      " The points you entered do not define this constraint ",
-      "   (the same position, or all on one straight line).  ",
+      " The points you entered do not define this constraint  ",
+      "   (the same position, or all on one straight line).   ",
       "          Please press any key and try again           "};
   static constexpr std::string_view frame[3] = {
-      " The reference frame of this free network can fulfil  ",
+      " The reference frame of this free network can fulfil   ",
       "    this constraint by itself: it cannot be tested.    ",
       "          Please press any key and try again           "};
+  static constexpr std::string_view distance[3] = {
+      "  The distance must be a positive number of metres,    ",
+      "           not larger than 10 000 km.                  ",
+      "          Please press any key and try again           "};
   static constexpr std::string_view determined[3] = {
-      " This constraint is already determined by the fixed   ",
+      " This constraint is already determined by the fixed    ",
       "     coordinates or by the constraints in force.       ",
       "          Please press any key and try again           "};
-  const std::string_view* text = why == Refusal::degenerate ? degenerate
+  const std::string_view* text = why == Refusal::distance     ? distance
+                                 : why == Refusal::degenerate ? degenerate
                                  : why == Refusal::frame    ? frame
                                                             : determined;
   const char* lines[3] = {text[0].data(), text[1].data(), text[2].data()};
-  form_message(lines);
+  form_message(lines, constraint_message_place);
 }
 
 void append_record(int16 type, const Entry& en) {
@@ -140,7 +148,9 @@ bool contest() {
   Constraint c;
   real e = 0, d = 0;
   Refusal why = Refusal::degenerate;
-  if (form_constraint(code1, en.index, en.fix_distance, c)) {
+  if (entry_window(code1).distance && !(en.fix_distance > 0 && en.fix_distance <= max_fix_distance))
+    why = Refusal::distance;
+  else if (form_constraint(code1, en.index, en.fix_distance, c)) {
     value_and_cofactor(c, e, d);
     why = judge_constraint(c, d);
   }

@@ -6,18 +6,18 @@
 // Globals read
 //   none
 // Globals written
-//   none; the screen, columns 15 to 69 of rows 17 to 21 (blank again afterwards)
+//   none; the screen, rows 17 to 21 at the place given (blank again afterwards)
 // Failure
 //   None.
 #include "solution/solution.h"
 
 namespace geofit {
 
-void check_external_code() {
+void check_external_code(MessagePlace place) {
   static const char* const lines[2] = {
       " The code number you just entered does not correspond  ",
       "             at any point of this network.             "};
-  form_message(lines);
+  form_message(lines, place);
 }
 
 }  // namespace geofit

@@ -11,14 +11,20 @@ bool chol();
 
 void constr3();              // reference frame dialog and solution: n becomes Q, kct, icon set
 void mes_ref();              // the option dialog
-void check_external_code();  // the code-not-found message
+// Where a message of the entry form style stands: its column and width. The entry form uses the
+// defaults; a constraint window passes its own width, so that the message covers whole rows of
+// the window instead of cutting through a label.
+struct MessagePlace {
+  int column = 15, width = 55;
+};
+void check_external_code(MessagePlace place = {});  // the code-not-found message
 
 // The dialogs of the datum step. A message takes the two lines of its own text, of the width of
 // the message it imitates (49 characters for option_message, 55 for form_message); the third
 // line, the request for a key, is the same for every message of its kind.
 int16 read_reply(int col, int row, int width);  // blanked field, value read, cursor parked
 void option_message(const char* const lines[2]);  // beside the option dialog, like not-available
-void form_message(const char* const lines[2]);    // in the entry form, like code-not-found
+void form_message(const char* const lines[2], MessagePlace place = {});  // like code-not-found
 void fix_form();  // the fixed-point entry form: fix_point, fix_cor, nfs, kct, the labels
 
 // The two ways of removing the datum defect; both turn n[1 .. n2v] into the cofactor matrix Q and

@@ -40,8 +40,33 @@ TEST_F(AdjustmentRun, ADatumThatLeavesTheNetworkSingularEndsWithAMessageAndNoRep
   // Station 1 fixed in X and Y only: heights and rotation stay free.
   ProgramRun run = run_program(dir.path(), "NET\n1\n1\n4\n0\n\n");
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.output.find("The normal equations are singular"), std::string::npos);
+  const size_t shown = run.output.find("The normal equations are singular");
+  ASSERT_NE(shown, std::string::npos);
+  // The screen of the message is printed once, not again before the closing sequence.
+  EXPECT_EQ(run.output.find("The normal equations are singular", shown + 1), std::string::npos) << run.output;
   EXPECT_EQ(dir.files(), (std::set<std::string>{"NET.cor", "NET.obn"}));
+}
+
+// A NUL byte in either file is refused by the check before anything is created; in the
+// coordinate file it used to send the first pass past its arrays, in the observation file it
+// silently dropped every observation after it.
+TEST_F(AdjustmentRun, ANulByteInAProjectFileIsRefusedBeforeAnythingIsCreated) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string cor, obn, message;
+  } cases[] = {
+      {"1 0 0 0\0\n2 1 1 1\n"s, "2 1 1 0 5 1 0 0\n", "FZ.cor line 1: a control character"},
+      {"1 0 0 0\n2 1 1 1\n3 5 0 0\n", "2 1 0 1.41 1 4 0 0\n3 2 0 4.1\0 1 3 0 0\n3 1 0 5 1 3 0 0\n"s,
+       "FZ.obn line 2: a control character"},
+  };
+  for (const auto& c : cases) {
+    dir.write("FZ.cor", c.cor);
+    dir.write("FZ.obn", c.obn);
+    ProgramRun run = run_program(dir.path(), "FZ\n\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+    EXPECT_EQ(dir.files(), (std::set<std::string>{"FZ.cor", "FZ.obn"}));
+  }
 }
 
 TEST_F(AdjustmentRun, ANetworkWithoutRedundancySaysTheVarianceIsNotDefined) {

@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "in_process.h"
+#include "fixture.h"
 #include "temp_dir.h"
 
 using namespace geofit;
@@ -200,13 +201,8 @@ struct AdjustmentTest : ::testing::Test {
   void TearDown() override { clean_up(true); }
 };
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 void copy_project(const TempDir& dir, const std::string& source_stem, const std::string& name) {
-  for (const char* ext : {".cor", ".obn"}) dir.write(name + ext, slurp(source_stem + ext));
+  for (const char* ext : {".cor", ".obn"}) dir.write(name + ext, read_fixture(source_stem + ext));
 }
 
 // The program's solution and report agree with the independent solution.
@@ -238,6 +234,23 @@ TEST_F(AdjustmentTest, FixedCoordinatesAgreeWithTheFullDesignMatrixSolvedByQR) {
   int i1 = ind.index.at(1), i5 = ind.index.at(5);
   expect_agreement(ind.fixed({3 * i1, 3 * i1 + 1, 3 * i1 + 2, 3 * i5}), dir, "NET");
   EXPECT_EQ(kct, 4);
+}
+
+// Station 9 five metres off in X: the angle 9-6-1 then has a raw misclosure of 398.98 grads,
+// which is -1.02 grads, and the solution is the one the full design matrix gives.
+TEST_F(AdjustmentTest, ApproximateCoordinatesMetresOffFoldTheirAngularMisclosures) {
+  std::string cor = read_fixture(example + ".cor");
+  const std::string nine = "9 1230.423";
+  ASSERT_NE(cor.find(nine), std::string::npos);
+  cor.replace(cor.find(nine), nine.size(), "9 1235.423");
+  dir.write("NET.cor", cor);
+  dir.write("NET.obn", read_fixture(example + ".obn"));
+  Independent ind("NET.cor", "NET.obn");
+  solve_project("NET", "1\n1\n7\n5\n1\n0\n");
+  write_first_report();
+  int i1 = ind.index.at(1), i5 = ind.index.at(5);
+  expect_agreement(ind.fixed({3 * i1, 3 * i1 + 1, 3 * i1 + 2, 3 * i5}), dir, "NET");
+  EXPECT_NEAR(static_cast<double>(xs[3 * idinv[9] - 2]), -500, 10);
 }
 
 TEST_F(AdjustmentTest, FreeNetworkIsTheMinimumNormSolution) {
@@ -306,7 +319,7 @@ TEST_F(AdjustmentTest, ANoiseFreeNetworkReturnsTheTrueCoordinates) {
 
 // H. Wolf's spatial-distance example: point 5 from four fixed points.
 TEST_F(AdjustmentTest, WolfSpatialDistancesReproduceThePublishedResult) {
-  copy_project(dir, std::string(GEOFIT3_REFERENCE) + "/WOLF3DD", "WOLF3DD");
+  copy_project(dir, std::string(GEOFIT3_FIXTURES) + "/reference/WOLF3DD", "WOLF3DD");
   solve_project("WOLF3DD", "1\n1\n7\n2\n7\n3\n7\n4\n7\n0\n");
   write_first_report();
   int st = idinv[5];
@@ -324,7 +337,7 @@ TEST_F(AdjustmentTest, WolfSpatialDistancesReproduceThePublishedResult) {
 
 // W. Benning's plane network of distances and directions, embedded in 3-D.
 TEST_F(AdjustmentTest, BenningPlaneNetworkReproducesThePublishedResult) {
-  copy_project(dir, std::string(GEOFIT3_REFERENCE) + "/BENN83", "BENN83");
+  copy_project(dir, std::string(GEOFIT3_FIXTURES) + "/reference/BENN83", "BENN83");
   solve_project("BENN83", "1\n1\n7\n2\n4\n0\n");
   write_first_report();
   struct Published {

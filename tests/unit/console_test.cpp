@@ -5,6 +5,7 @@
 
 #include "console/console.h"
 #include "driver/globals.h"
+#include "driver/run.h"
 #include "platform/console.h"
 
 using namespace geofit;
@@ -147,3 +148,38 @@ TEST_F(ConsoleTest, BoxCharactersAreStoredAsCharacters) {
 }
 
 }  // namespace
+
+// The message box keeps the missing-file layout for every text that fits it and wraps a longer
+// text within a wider box, never cutting it.
+TEST_F(ConsoleTest, MessageBoxesKeepTheirWidthOrWrapWithoutCutting) {
+  struct Case {
+    std::string message;
+    int column, width;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"The file <NET.cor> is not available", 18, 48, {"The file <NET.cor> is not available"}},
+      {"The file <ABCDEFGH.obn> is not available", 18, 48, {"The file <ABCDEFGH.obn> is not available"}},
+      {"ABCDEFGH.cor line 100000: field 1 \"1.00000000000000...\" is not a whole number", 4, 74,
+       {"ABCDEFGH.cor line 100000: field 1 \"1.00000000000000...\" is not a", "whole number"}},
+      {std::string(70, 'x') + " y", 2, 78, {std::string(68, 'x'), "xx y"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    con::open_script("\n");
+    show_message_box(c.message);
+    const int rows = static_cast<int>(c.lines.size()) + 3;
+    for (int t = 0; t < rows; ++t) {
+      std::string expected(c.width, ' ');
+      if (t >= 1 && t <= static_cast<int>(c.lines.size())) expected.replace(5, c.lines[t - 1].size(), c.lines[t - 1]);
+      if (t == rows - 2) expected.replace((c.width - 40) / 2, 40, "Press any key to return to the main menu");
+      expect_span(c.column, 10 + t, expected, con::yellow, con::red);
+    }
+    // Nothing of the box stands left or right of it.
+    if (c.column > 1) {
+      EXPECT_NE(con::cell(c.column - 1, 11).bg, con::red);
+    }
+    if (c.column + c.width <= 80) {
+      EXPECT_NE(con::cell(c.column + c.width, 11).bg, con::red);
+    }
+  }
+}

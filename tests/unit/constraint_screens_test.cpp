@@ -226,8 +226,16 @@ TEST_F(ConstraintScreens, UnknownCodeMessageLeavesTheWindowWhole) {
   small_network();
   con::open_script("4\n9\nx3\n4\n");
   contest();
-  const std::string& frames = con::script_frames();
-  EXPECT_NE(frames.find(" The code number you just entered does not correspond"), std::string::npos);
+  // While the message is shown it covers whole rows of the window: no label is cut through.
+  bool seen = false;
+  for (const std::string& frame : ::frames()) {
+    if (frame.find("does not correspond") == std::string::npos) continue;
+    seen = true;
+    for (int row = 17; row <= 21; ++row) EXPECT_EQ(frame_row(frame, row).find("Tes"), std::string::npos) << row;
+    // Centred in the 62 columns of the window (frames drop trailing blanks).
+    EXPECT_EQ(frame_row(frame, 18).substr(9), "    The code number you just entered does not correspond");
+  }
+  EXPECT_TRUE(seen);
   expect_span(41, 12, " 3  ", con::white, con::black);
   expect_span(41, 13, " 4  ", con::white, con::black);
   expect_span(10, 17, blanks(62), con::light_grey, con::red);

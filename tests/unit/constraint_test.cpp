@@ -393,6 +393,7 @@ struct RefusalCase {
 const char* const determined = "This constraint is already determined by the fixed";
 const char* const degenerate = "The points you entered do not define this constraint";
 const char* const frame = "The reference frame of this free network can fulfil";
+const char* const distance = "The distance must be a positive number of metres";
 
 TEST_F(ConstraintUpdate, RefusedConstraintsChangeNothing) {
   const RefusalCase cases[] = {
@@ -407,6 +408,10 @@ TEST_F(ConstraintUpdate, RefusedConstraintsChangeNothing) {
       {"same point twice, plane", 0, {}, "1\n20\n30\n20\n40\n", degenerate},
       {"horizontal distance, free scale", 5, {}, "2\n20\n30\n100\n", frame},
       {"spatial distance, free scale", 5, {}, "3\n10\n50\n104.9\n", frame},
+      {"negative spatial distance", 0, {}, "3\n10\n50\n-5\n", distance},
+      {"zero horizontal distance", 0, {}, "2\n20\n30\n0\n", distance},
+      {"distance beyond any network", 0, {}, "3\n10\n50\n1e400\n", distance},
+      {"distance just beyond 10 000 km", 4, {}, "2\n20\n30\n10000000.001\n", distance},
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.name);

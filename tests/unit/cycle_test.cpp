@@ -7,22 +7,18 @@
 
 #include "in_process.h"
 #include "screen_check.h"
+#include "fixture.h"
 #include "temp_dir.h"
 
 using namespace geofit;
 
 namespace {
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 struct CycleTest : ::testing::Test {
   TempDir dir;
   void SetUp() override {
     for (const char* ext : {".cor", ".obn"})
-      dir.write(std::string("NET") + ext, slurp(std::string(GEOFIT3_EXAMPLES) + "/HILLNET" + ext));
+      dir.write(std::string("NET") + ext, read_fixture(std::string(GEOFIT3_EXAMPLES) + "/HILLNET" + ext));
     solve_project("NET", "1\n1\n7\n5\n1\n0\n");
     write_first_report();
   }

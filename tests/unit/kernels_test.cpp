@@ -10,6 +10,7 @@
 #include "in_process.h"
 #include "driver/scratch.h"
 #include "quality/quality.h"
+#include "fixture.h"
 #include "temp_dir.h"
 
 using namespace geofit;
@@ -20,11 +21,6 @@ struct Result {
   std::string report;
   std::vector<real> n, xs, u, shares;  // shares: orientation share of every direction
 };
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // One adjustment with data snooping and the given constraints, with the plain loops or not.
 Result adjust(const std::string& name, const std::string& datum, const std::vector<std::string>& constraints,
@@ -51,7 +47,7 @@ Result adjust(const std::string& name, const std::string& datum, const std::vect
     if (iadr[4] == 1) result.shares.push_back(orientation_share(iadr[3], 4));
   scratch.close();
   clean_up(true);
-  result.report = slurp(name + ".sl1");
+  result.report = read_fixture(name + ".sl1");
   plain_kernels = saved;
   return result;
 }
@@ -72,7 +68,7 @@ void expect_same_bits(const Result& plain, const Result& fast) {
 
 TEST(Kernels, TheDemonstrationNetworkGivesTheSameBitsWithEitherDatum) {
   TempDir dir;
-  for (const char* ext : {".cor", ".obn"}) dir.write(std::string("NET") + ext, slurp(std::string(GEOFIT3_EXAMPLES) + "/HILLNET" + ext));
+  for (const char* ext : {".cor", ".obn"}) dir.write(std::string("NET") + ext, read_fixture(std::string(GEOFIT3_EXAMPLES) + "/HILLNET" + ext));
   const std::vector<std::string> constraints = {"2\n1\n2\n858.955\n", "1\n1\n2\n8\n9\n", "3\n7\n1\n951.921\n", "4\n2\n8\n"};
   for (const std::string datum : {"1\n1\n7\n5\n1\n0\n", "2\n"}) {
     SCOPED_TRACE(datum);

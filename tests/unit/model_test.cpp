@@ -53,22 +53,34 @@ TEST(ModelArcTan, ZeroVectorGivesZero) { EXPECT_EQ(arctan(0, 0), 0); }
 // ---------------------------------------------------------------------------------------------
 // invest
 
-TEST(ModelInvest, RemovesOneTurnBeyond399Grads) {
+TEST(ModelInvest, FoldsIntoOneHalfTurnEitherSideOfZero) {
   struct Case {
     real in_grads, out_grads;
   };
-  const Case cases[] = {{399.5L, -0.5L}, {-399.5L, 0.5L}, {800, 400}, {-800, -400}, {1200, 800}};
+  // 398.98 grads is the misclosure of an angle whose station lies a few metres off (-1.02 grads).
+  const Case cases[] = {{399.5L, -0.5L}, {-399.5L, 0.5L}, {398.98L, -1.02L}, {-398.98L, 1.02L},
+                        {250, -150},      {-250, 150},     {200.5L, -199.5L}, {800, 0},
+                        {-800, 0},        {1200, 0},       {600, 200},        {-1000.5L, 199.5L}};
   for (const auto& c : cases)
     EXPECT_NEAR(in_grads(invest(grads(c.in_grads))), c.out_grads, 1e-9L) << c.in_grads;
 }
 
-TEST(ModelInvest, LeavesSmallerMagnitudesUnchanged) {
-  // 399 grads as an 80-bit product lies about 8e-17 rad above the 64-bit limit, but the
-  // magnitude is compared after rounding to double, where it equals the limit.
-  const real limit = static_cast<real>(6.267477343911637);
-  const real cases[] = {0,      grads(200), grads(-200), grads(398.9999L), grads(-398.9999L),
-                        grads(1), grads(399), grads(-399), limit, -limit};
+TEST(ModelInvest, LeavesHalfATurnAndLessUnchanged) {
+  const real cases[] = {0, grads(200), grads(-200), grads(199.9999L), grads(-199.9999L), grads(1), grads(-1)};
   for (const real c : cases) EXPECT_EQ(invest(c), c) << c;
+}
+
+// Beyond 399 grads the fold is the removal of one turn from the magnitude rounded to double,
+// so that the misclosures of every network that folded before keep their bits.
+TEST(ModelInvest, BeyondOneTurnLessOneGradTheBitsOfOneTurnRemoved) {
+  const double turn = 6.283185307179586;
+  for (const real g : {399.0001L, 399.5L, 399.9999L, 400.0L, 450.0L, 599.9L}) {
+    for (const real sign : {1.0L, -1.0L}) {
+      const real angle = sign * grads(g);
+      const real one_turn_removed = sign * (static_cast<real>(static_cast<double>(sign * angle)) - turn);
+      EXPECT_EQ(invest(angle), one_turn_removed) << sign * g;
+    }
+  }
 }
 
 TEST(ModelInvest, FoldsFromTheNextDoubleAboveTheLimit) {
@@ -173,12 +185,12 @@ TEST_F(ModelEquation, AngleMisclosureFoldedAcrossNorth) {
   EXPECT_NEAR(in_cc(r), 5, 1e-6L);
 }
 
-TEST_F(ModelEquation, AngleMisclosureOf398GradsIsNotFolded) {
-  // Read 390, Az(i, k) = 10, Az(i, j) = 18: raw misclosure 398 grads, below the 399 limit.
+TEST_F(ModelEquation, AngleMisclosureOf398GradsIsFoldedToMinus2) {
+  // Read 390, Az(i, k) = 10, Az(i, j) = 18: raw misclosure 398 grads, that is -2 grads.
   place({{0, 0, 0}, at_azimuth(18), at_azimuth(10)});
   r = grads(390);
   parang();
-  EXPECT_NEAR(in_grads(r), 398, 1e-12L);
+  EXPECT_NEAR(in_grads(r), -2, 1e-12L);
 }
 
 TEST_F(ModelEquation, AngleCoefficientsRightAngle) {

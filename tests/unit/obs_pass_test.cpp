@@ -90,10 +90,10 @@ TEST_F(ObsPassTest, DatumDefectFollowsTheObservationTypes) {
     int16 iflag;
   } cases[] = {
       {"1 2 5 0.0 10 1 0 0\n1 3 5 100.0 10 1 0 0\n1 2 0 100.0 1 3 0 0\n", 4},
-      {"1 2 0 0.5 1 6 0 0\n", 5},
-      {"1 2 0 100.0 1 4 0 0\n", 6},
+      {"1 2 0 0.5 1 6 0 0\n2 3 0 0.5 1 6 0 0\n", 5},
+      {"1 2 0 100.0 1 4 0 0\n1 3 0 100.0 1 4 0 0\n", 6},
       {"1 2 0 100.0 1 3 0 0\n1 2 3 100.0 10 2 0 0\n", 4},
-      {"1 2 0 100.0 10 5 1.5 1.5\n", 5},
+      {"1 2 0 100.0 10 5 1.5 1.5\n1 3 0 100.0 10 5 1.5 1.5\n", 5},
   };
   for (const auto& c : cases) {
     reset_globals();
@@ -104,17 +104,18 @@ TEST_F(ObsPassTest, DatumDefectFollowsTheObservationTypes) {
 }
 
 TEST_F(ObsPassTest, HeightDifferenceTouchesTwoDiagonalsAndOneOffDiagonalElement) {
-  run_pass(triangle, "1 3 0 0.5 2 6 0 0\n1 3 0 0.4 2 6 0 0\n");
+  // Stations 1 and 3 only, with the indices 1 and 2: z1 is unknown 3, z3 unknown 6.
+  run_pass("1 0 0 100\n3 100 0 100\n", "1 3 0 0.5 2 6 0 0\n1 3 0 0.4 2 6 0 0\n");
   // Two equal observations with weight 1/4 each: z1,z1 and z3,z3 get 2 * 1/4, z3,z1 gets -1/2.
   for (long p = 1; p <= n2v; ++p) {
     real expected = 0;
-    if (p == idx(3, 3) || p == idx(9, 9)) expected = 0.5L;
-    if (p == idx(9, 3)) expected = -0.5L;
+    if (p == idx(3, 3) || p == idx(6, 6)) expected = 0.5L;
+    if (p == idx(6, 3)) expected = -0.5L;
     EXPECT_EQ(n[p], expected) << "position " << p;
   }
   // u = sum a r / s^2 with r = 50 cm and 40 cm: u(z1) = -(50 + 40)/4, u(z3) = +(50 + 40)/4
   EXPECT_NEAR(static_cast<double>(u[3]), -22.5, 1e-12);
-  EXPECT_NEAR(static_cast<double>(u[9]), 22.5, 1e-12);
+  EXPECT_NEAR(static_cast<double>(u[6]), 22.5, 1e-12);
   clean_up(true);
 }
 

@@ -8,6 +8,7 @@
 #include "temp_dir.h"
 
 using namespace geofit;
+using namespace std::string_literals;
 
 namespace {
 
@@ -33,7 +34,7 @@ struct ProjectFilesTest : ::testing::Test {
 const char* const square = "10 0 0 100\n3 100 0 101\n7 100 100 102\n";
 
 TEST_F(ProjectFilesTest, CodesNeedNotBeSortedOrConsecutive) {
-  load(square, "10 3 0 100.0 1 3 0 0\n");
+  load(square, "10 3 0 100.0 1 3 0 0\n3 7 0 100.0 1 3 0 0\n");
   EXPECT_EQ(n1, 3);
   EXPECT_EQ(n1_max, 10);
   EXPECT_EQ(idst[1], 10);
@@ -94,7 +95,7 @@ TEST_F(ProjectFilesTest, TheCaseOfTheTypedNameIsKept) {
 
 // Every rule of the file formats, with the message that names file, line and fault.
 TEST_F(ProjectFilesTest, ABrokenProjectIsRefusedWithFileLineAndFault) {
-  const std::string ok_obs = "10 3 0 100.0 1 3 0 0\n";
+  const std::string ok_obs = "10 3 7 100.0 1 2 0 0\n";  // an angle reaches every station of square
   struct Case {
     std::string cor, obn, message;
   } cases[] = {
@@ -107,7 +108,15 @@ TEST_F(ProjectFilesTest, ABrokenProjectIsRefusedWithFileLineAndFault) {
       {"10 0 0 100\n-4 100 0 101\n", ok_obs, "NET.cor line 2: station code -4 is not positive"},
       {"10 0 0 100\n32768 100 0 101\n", ok_obs, "NET.cor line 2: station code 32768 is above 32767"},
       {"10 0 0 100\n3 100 0 nan\n", ok_obs, "NET.cor line 2: field 4 \"nan\" is not a number"},
-      {"10 0 0 100\n3 100 0 \x1b[2J\x01\n", ok_obs, "NET.cor line 2: field 4 \"?[2J?\" is not a number"},
+      {"10 0 0 100\n3 100 0 \x1b[2J\x01\n", ok_obs, "NET.cor line 2: a control character"},
+      // A NUL ends a string in C, but not a token: "0\0" is no number, and no later pass can stop at it.
+      {"10 0 0 100\n3 100 0 0\0\n7 100 100 102\n"s, ok_obs, "NET.cor line 2: a control character"},
+      {square, "10 3 7 100.0 1 2\0 0 0\n"s, "NET.obn line 1: a control character"},
+      {square, ok_obs + "10 3 0 100.0 1 3 0 0\v\n", "NET.obn line 2: a control character"},
+      {square + std::string("\x7f\n"), ok_obs, "NET.cor line 4: a control character"},
+      // A station that no observation reaches.
+      {square + std::string("5 0 0 50\n"), ok_obs, "NET.cor line 4: station 5 has no observation"},
+      {"10 0 0 100\n5 0 0 50\n3 100 0 101\n7 100 100 102\n6 1 1 1\n", ok_obs, "NET.cor line 2: station 5 has no observation"},
       {"10 0 0 100\n3 100 0 1.00000000000000000000x\n", ok_obs,
        "NET.cor line 2: field 4 \"1.00000000000000...\" is not a number"},
       {square, ok_obs + "10 12 0 100.0 1 3 0 0\n", "NET.obn line 2: station 12 is not in NET.cor"},
@@ -146,7 +155,7 @@ TEST_F(ProjectFilesTest, ABrokenProjectIsRefusedWithFileLineAndFault) {
 }
 
 TEST_F(ProjectFilesTest, StationsAtOneHorizontalPositionAreFineForSpatialDistanceAndLevelling) {
-  open_project(square + std::string("5 0 0 50\n"), "10 5 0 50.0 1 4 0 0\n10 5 0 -50.0 1 6 0 0\n");
+  open_project(square + std::string("5 0 0 50\n"), "10 5 0 50.0 1 4 0 0\n10 5 0 -50.0 1 6 0 0\n10 3 7 1.0 1 2 0 0\n");
   EXPECT_NO_THROW(check_project());
   std::fclose(fptr4);
   std::fclose(fptr5);
