@@ -33,8 +33,8 @@
 #include <thread>
 #include <vector>
 
-#include "driver/failure.h"
-#include "driver/globals.h"
+#include "state/failure.h"
+#include "state/globals.h"
 #include "driver/run.h"
 #include "platform/console.h"
 #include "quality/quality.h"

@@ -3,19 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/real.h"
+#include "state/real.h"
 
 namespace geofit {
-
-// Console boxes of the run, yellow on red, one text per row at the box's column.
-struct Box {
-  int column;
-  int first_row;
-  std::vector<std::string> texts;
-};
-void draw_box(const Box& box);
-// A message in the style of the missing-file box, then one key.
-void show_message_box(const std::string& message);
 
 void set_up_screen();          // step 1
 bool enter_project_name();     // steps 2-4; false when the user leaves with ESC

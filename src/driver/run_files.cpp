@@ -1,10 +1,12 @@
+// Files of a run (create_run_files, clean_up).
+//
 // create_run_files and clean_up: the report file and the scratch files of a run. A leftover
 // constraint list of an interrupted earlier run is removed first, so that the list always holds
 // this run's constraints only.
 #include <cstdio>
 
-#include "driver/failure.h"
-#include "driver/globals.h"
+#include "state/failure.h"
+#include "state/globals.h"
 #include "driver/run.h"
 #include "platform/console.h"
 

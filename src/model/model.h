@@ -2,7 +2,7 @@
 // The equation functions read the current observation from the globals (i, j, k, x, y, z, r, tho,
 // rhinstr, rhtarget) and set a[1..ni] and r = observed minus computed (radians or metres).
 #pragma once
-#include "driver/real.h"
+#include "state/real.h"
 
 namespace geofit {
 

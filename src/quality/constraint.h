@@ -5,7 +5,7 @@
 #include <array>
 #include <span>
 
-#include "driver/real.h"
+#include "state/real.h"
 
 namespace geofit {
 

@@ -1,4 +1,6 @@
-// PANEL: one window of fixed text lines, as the menus and the entry windows draw it.
+// Panels (draw_panel).
+//
+// One window of fixed text lines, as the menus and the entry windows draw it.
 //
 // Purpose
 //   Writes the rows of a panel that lie in from_row .. to_row, each padded with blanks to the

@@ -1,7 +1,7 @@
 // Quality control: data snooping and the testing of added geometric constraints, with their
 // screens.
 #pragma once
-#include "driver/real.h"
+#include "state/real.h"
 
 namespace geofit {
 

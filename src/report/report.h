@@ -1,6 +1,6 @@
 // The results report: header, coordinate table, accuracy section, final coordinate file.
 #pragma once
-#include "driver/real.h"
+#include "state/real.h"
 
 namespace geofit {
 

@@ -3,7 +3,7 @@
 // operation and the order of the terms of every sum and take their speed from threads, streaming
 // operands and skipping exactly-zero terms. The packed arrays are 1-based: p points to element 0.
 #pragma once
-#include "driver/real.h"
+#include "state/real.h"
 
 namespace geofit {
 

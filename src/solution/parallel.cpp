@@ -1,4 +1,6 @@
-// TEAM: the worker threads of the parallel kernels.
+// Worker threads (Team, kernel_threads).
+//
+// The worker threads of the parallel kernels.
 //
 // Purpose
 //   Runs the items of a parallel loop on a fixed team of threads. Items are handed out one at a

@@ -1,7 +1,7 @@
 // Normal equations and reference frame: the packed in-place inversion, the datum step and its
 // dialogs.
 #pragma once
-#include "driver/real.h"
+#include "state/real.h"
 
 namespace geofit {
 

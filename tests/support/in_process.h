@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "driver/globals.h"
+#include "state/globals.h"
 #include "driver/run.h"
 #include "platform/console.h"
 #include "report/report.h"

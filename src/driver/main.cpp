@@ -1,0 +1,76 @@
+// GEOFIT3: least-squares adjustment of a 3-D local surveying network. main is the list of the
+// steps of one run; each step lives in its own module.
+#include <exception>
+#include <string>
+
+#include "console/console.h"
+#include "state/failure.h"
+#include "state/globals.h"
+#include "driver/run.h"
+#include "platform/console.h"
+#include "quality/quality.h"
+#include "report/report.h"
+#include "solution/solution.h"
+
+using namespace geofit;
+
+namespace {
+
+// A failure is shown in a box; the run then ends without its unfinished files (with the status
+// of an interrupt or end of input that comes while the box waits for its key).
+int end_after_failure(const Failure& failure) {
+  int status = 1;
+  try {
+    show_message_box(failure.message);
+  } catch (const con::RunEnd& end) {
+    status = end.status;
+  }
+  clean_up(false);
+  return closing_sequence(status);
+}
+
+int run() {
+  try {
+    set_up_screen();
+    if (!enter_project_name()) return closing_sequence(0);
+    clear_message();
+    if (!open_project_files()) return closing_sequence(1);
+    check_project();
+    work();
+    hide_cursor(24);
+    create_run_files();
+    read_project();
+    observation_pass();
+    eliminate_orientations();
+    constr3();
+    complete_solution();
+    first_label();
+    for (;;) {
+      wri_cor();
+      if (nc == 0) snoop = mes_dasn();
+      adjusted_observations();
+      accuracy_section();
+      if (nc > 0) pause_after_cycle();
+      if (!next_constraint()) break;
+    }
+    create_file_st1();
+    show_completion();
+    clean_up(true);
+    return closing_sequence(0);
+  } catch (const Failure& failure) {
+    return end_after_failure(failure);
+  } catch (const con::RunEnd& end) {
+    clean_up(false);
+    return closing_sequence(end.status);
+  } catch (const std::exception& error) {
+    // Whatever else stops the run (a thread that cannot start, memory) ends it in the same order.
+    return end_after_failure(Failure{std::string("The adjustment stopped: ") + error.what()});
+  }
+}
+
+}  // namespace
+
+int main() {
+  if (!con::open()) return 1;
+  return run();
+}

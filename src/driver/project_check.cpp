@@ -1,0 +1,181 @@
+// Check of a project (check_project).
+//
+// Reads both input files completely before anything is created and refuses a
+// project that breaks a rule of the file formats, naming the file, the line and the fault.
+// On return both files are rewound for the first pass.
+//
+// Refused: a malformed or incomplete record; a station code that is duplicated, not positive,
+// above 32767 or (in the observation file) not in the coordinate file; an observation code outside
+// 1 to 6; a station with two set numbers or two stations sharing one; an empty coordinate file; a
+// m.s.e. that is not positive; stations at one horizontal position in a direction, angle,
+// horizontal distance or zenith angle (one point for a spatial distance), an observation from a
+// station to itself, an angle with one target twice; and a project beyond the 16-bit limits
+// (32767 unknowns, 32767 observations); a station that no observation reaches; a control
+// character (any but tab, CR and LF) anywhere in either file.
+#include <map>
+#include <string>
+#include <unordered_map>
+
+#include "state/failure.h"
+#include "state/globals.h"
+#include "state/project_records.h"
+#include "driver/run.h"
+
+namespace geofit {
+namespace {
+
+constexpr long max_16bit = 32767;
+
+// A token as it may stand in a message: printable characters only, at most 16 of them, so that
+// a binary or garbled file cannot put control sequences on the screen or widen the box.
+std::string shown(const std::string& token) {
+  std::string out;
+  for (char c : token.substr(0, 16)) out += (c >= 32 && c < 127) ? c : '?';
+  return token.size() > 16 ? out + "..." : out;
+}
+
+[[noreturn]] void refuse(const std::string& file, int line, const std::string& fault) {
+  throw Failure{file + " line " + std::to_string(line) + ": " + fault};
+}
+
+// One record of fixed layout: 'i' a whole number, 'r' a real. Returns false at a clean end of file.
+struct Field {
+  long whole = 0;
+  real value = 0;
+  int line = 0;
+};
+
+bool read_record(Tokens& tokens, const std::string& file, const char* layout, Field* fields, int& record_line) {
+  std::string token;
+  for (int f = 0; layout[f]; ++f) {
+    int line = 0;
+    if (!tokens.next(token, line)) {
+      if (f == 0) return false;
+      refuse(file, record_line, "the record ends before its field " + std::to_string(f + 1));
+    }
+    if (f == 0) record_line = line;
+    fields[f].line = line;
+    if (has_control_character(token)) refuse(file, line, "a control character");
+    if (layout[f] == 'i') {
+      auto v = whole_number(token);
+      if (!v) refuse(file, line, "field " + std::to_string(f + 1) + " \"" + shown(token) + "\" is not a whole number");
+      fields[f].whole = *v;
+    } else {
+      auto v = real_number(token);
+      if (!v) refuse(file, line, "field " + std::to_string(f + 1) + " \"" + shown(token) + "\" is not a number");
+      fields[f].value = *v;
+    }
+  }
+  return true;
+}
+
+struct Station {
+  real x, y, z;
+  int line;  // of its record in the coordinate file
+  bool observed = false;
+};
+
+std::unordered_map<long, Station> check_coordinates() {
+  std::unordered_map<long, Station> stations;
+  Tokens tokens(fptr4);
+  Field f[4];
+  int line = 0;
+  while (read_record(tokens, fname1, "irrr", f, line)) {
+    long code = f[0].whole;
+    if (code <= 0) refuse(fname1, f[0].line, "station code " + std::to_string(code) + " is not positive");
+    if (code > max_16bit) refuse(fname1, f[0].line, "station code " + std::to_string(code) + " is above 32767");
+    if (!stations.emplace(code, Station{f[1].value, f[2].value, f[3].value, f[0].line}).second)
+      refuse(fname1, f[0].line, "station " + std::to_string(code) + " appears twice");
+  }
+  if (stations.empty()) throw Failure{fname1 + " holds no station"};
+  return stations;
+}
+
+void check_observations(std::unordered_map<long, Station> stations) {
+  Tokens tokens(fptr5);
+  Field f[8];
+  int line = 0;
+  long count = 0;
+  std::map<long, long> set_of_station, station_of_set;
+  auto station = [&](const Field& field) -> const Station& {
+    auto it = stations.find(field.whole);
+    if (it == stations.end())
+      refuse(fname2, field.line, "station " + std::to_string(field.whole) + " is not in " + fname1);
+    it->second.observed = true;
+    return it->second;
+  };
+  auto apart = [&](const Field& from, const Field& to, bool spatial) {
+    const Station& p = station(from);
+    const Station& q = station(to);
+    if (from.whole == to.whole) refuse(fname2, to.line, "the observation goes from station " + std::to_string(from.whole) + " to itself");
+    if (p.x == q.x && p.y == q.y && (!spatial || p.z == q.z))
+      refuse(fname2, to.line, "stations " + std::to_string(from.whole) + " and " + std::to_string(to.whole) +
+                                  (spatial ? " are at one point" : " are at one horizontal position"));
+  };
+  while (read_record(tokens, fname2, "iiirrirr", f, line)) {
+    if (++count > max_16bit) refuse(fname2, line, "more than 32767 observations");
+    long code = f[5].whole;
+    if (code < 1 || code > 6) refuse(fname2, f[5].line, "observation code " + std::to_string(code) + " is not 1 to 6");
+    if (f[4].value <= 0) refuse(fname2, f[4].line, "the m.s.e. is not positive");
+    // The third integer is carried to the report of the other codes as a 16-bit value.
+    if (code >= 3 && (f[2].whole < -max_16bit - 1 || f[2].whole > max_16bit))
+      refuse(fname2, f[2].line, "field 3 is not a 16-bit whole number");
+    switch (code) {
+      case 1: {
+        apart(f[0], f[1], false);
+        long set = f[2].whole;
+        if (set <= 0) refuse(fname2, f[2].line, "set number " + std::to_string(set) + " is not positive");
+        if (set > max_16bit) refuse(fname2, f[2].line, "set number " + std::to_string(set) + " is above 32767");
+        auto [s_it, new_station] = set_of_station.emplace(f[0].whole, set);
+        if (!new_station && s_it->second != set)
+          refuse(fname2, f[2].line, "station " + std::to_string(f[0].whole) + " has the set numbers " +
+                                        std::to_string(s_it->second) + " and " + std::to_string(set));
+        auto [t_it, new_set] = station_of_set.emplace(set, f[0].whole);
+        if (!new_set && t_it->second != f[0].whole)
+          refuse(fname2, f[2].line, "set " + std::to_string(set) + " is used at stations " +
+                                        std::to_string(t_it->second) + " and " + std::to_string(f[0].whole));
+        break;
+      }
+      case 2:
+        apart(f[0], f[1], false);
+        apart(f[0], f[2], false);
+        if (f[1].whole == f[2].whole) refuse(fname2, f[2].line, "the two targets of the angle are one station");
+        break;
+      case 3:
+      case 5:
+        apart(f[0], f[1], false);
+        break;
+      case 4:
+        apart(f[0], f[1], true);
+        break;
+      case 6:
+        station(f[0]);
+        station(f[1]);
+        if (f[0].whole == f[1].whole) refuse(fname2, f[1].line, "the observation goes from station " + std::to_string(f[0].whole) + " to itself");
+        break;
+    }
+  }
+  long unknowns = 3 * static_cast<long>(stations.size()) + static_cast<long>(set_of_station.size());
+  if (unknowns > max_16bit)
+    throw Failure{fname1 + ", " + fname2 + ": " + std::to_string(unknowns) + " unknowns, more than 32767"};
+  // A station that no observation reaches leaves its three unknowns without equations: the normal
+  // equations would be singular whatever the datum.
+  const Station* lone = nullptr;
+  long lone_code = 0;
+  for (const auto& [code, st] : stations)
+    if (!st.observed && (!lone || st.line < lone->line)) {
+      lone = &st;
+      lone_code = code;
+    }
+  if (lone) refuse(fname1, lone->line, "station " + std::to_string(lone_code) + " has no observation");
+}
+
+}  // namespace
+
+void check_project() {
+  check_observations(check_coordinates());
+  std::rewind(fptr4);
+  std::rewind(fptr5);
+}
+
+}  // namespace geofit

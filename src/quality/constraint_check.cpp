@@ -1,0 +1,105 @@
+// Check of a constraint (judge_constraint).
+//
+// Whether an added geometric constraint can be applied to the current solution.
+//
+// Purpose
+//   Judges the constraint h . Delta = b with the cofactor d = h Q h^T of its value before it
+//   changes anything, in this order:
+//   degenerate  the coefficients, with those of a repeated unknown added together, all vanish
+//               relative to the constraint's natural size (the same point entered twice, four
+//               points on one straight line);
+//   frame       in a free network (icon = 2) the datum itself could fulfil the constraint: h is
+//               not orthogonal to a row of E (translations in x, y, z, rotation about z and, for
+//               a defect kct = 5, the scale), each compared with the sum of its absolute terms,
+//               the rows formed from the coordinates reduced to their centroid. A condition that
+//               is homogeneous of degree k in the coordinates (coplanarity, equal heights) is
+//               kept by every change of scale; its gradient has the scale component -k b / 100
+//               only because it is linearised where the condition does not hold yet, and that
+//               part is removed before the scale row is compared. A distance has no such part:
+//               a free scale fulfils it, and the F test does not apply;
+//   determined  d <= tolerance * sum |h_k h_m Q(icor_k, icor_m)|: the value of the constraint
+//               cannot change any more, because it rests on fixed coordinates only or follows
+//               from the constraints in force (the same constraint twice).
+//   The tolerance is constraint_tolerance (quality/constraint.h).
+// Inputs
+//   c  the constraint (CST_EQ); d  its cofactor at the current Q
+// Globals read
+//   icon, kct, n1, x, y, z, n[1 .. n2v]
+// Result
+//   The refusal, or Refusal::none when the constraint can be applied.
+// Failure
+//   None.
+#include <algorithm>
+#include <vector>
+
+#include "state/globals.h"
+#include "quality/constraint.h"
+#include "solution/solution.h"
+
+namespace geofit {
+namespace {
+
+bool vanishes(const Constraint& c) {
+  real largest = 0;
+  for (int16 k = 1; k <= c.nh; ++k) {
+    real sum = 0;
+    for (int16 t = 1; t <= c.nh; ++t)
+      if (c.icor[t] == c.icor[k]) sum += c.h[t];
+    largest = std::max(largest, dfabs(sum));
+  }
+  return largest <= constraint_tolerance * c.size;
+}
+
+bool frame_can_fulfil(const Constraint& c) {
+  real cx = 0, cy = 0, cz = 0;
+  for (int16 t = 1; t <= n1; ++t) {
+    cx += x[t];
+    cy += y[t];
+    cz += z[t];
+  }
+  cx /= n1;
+  cy /= n1;
+  cz /= n1;
+  std::vector<real> xr(n1 + 1), yr(n1 + 1), zr(n1 + 1);
+  for (int16 t = 1; t <= n1; ++t) {
+    xr[t] = x[t] - cx;
+    yr[t] = y[t] - cy;
+    zr[t] = z[t] - cz;
+  }
+  const int16 rows = std::min<int16>(kct, 5);
+  for (int16 r = 1; r <= rows; ++r) {
+    real dot = 0, size = 0;
+    for (int16 k = 1; k <= c.nh; ++k) {
+      real col[6];
+      datum_column(c.icor[k], xr.data(), yr.data(), zr.data(), col);
+      const real term = c.h[k] * col[r];
+      dot += term;
+      size += dfabs(term);
+    }
+    if (r == 5) {
+      const real kept = c.degree * c.b / 100;
+      dot += kept;
+      size += dfabs(kept);
+    }
+    if (dfabs(dot) > constraint_tolerance * size) return true;
+  }
+  return false;
+}
+
+real cofactor_size(const Constraint& c) {
+  real size = 0;
+  for (int16 k = 1; k <= c.nh; ++k)
+    for (int16 t = 1; t <= c.nh; ++t) size += dfabs(c.h[k] * c.h[t] * n[idx(c.icor[k], c.icor[t])]);
+  return size;
+}
+
+}  // namespace
+
+Refusal judge_constraint(const Constraint& c, real d) {
+  if (vanishes(c)) return Refusal::degenerate;
+  if (icon == 2 && frame_can_fulfil(c)) return Refusal::frame;
+  if (d <= constraint_tolerance * cofactor_size(c)) return Refusal::determined;
+  return Refusal::none;
+}
+
+}  // namespace geofit

@@ -1,0 +1,350 @@
+// Accuracy of the stations (ellxyz).
+//
+// Covariance matrix, error ellipsoid and error ellipses of every station.
+//
+// Purpose
+//   Writes, station by station in the order of the coordinate file, the covariance matrix of
+//   the station's coordinates (mm^2), the standard error ellipsoid (semi-axes in mm, azimuth and
+//   vertical angle of each axis in grads) and the standard error ellipses in the xy, xz and yz
+//   planes (semi-axes in mm, orientation of the major axis in grads). A coordinate held fixed
+//   by the reference frame is announced as constant and shown as "-"; the ellipsoid needs all
+//   three coordinates free, the ellipses at most one fixed; a station fixed in all three
+//   coordinates writes nothing.
+// Globals read
+//   fptr6       open report file, after the heading of the accuracy section
+//   n1, idst    number of stations; station code of each index
+//   n           packed cofactor matrix of the coordinate unknowns, cm^2 per unit variance
+//   sa2, ndf    a-posteriori variance factor, used when ndf > 0; without redundancy the
+//               cofactors are printed as they stand (factor 1)
+//   icon        1 fixed coordinates: nfs[1 .. kct] are the fixed unknowns
+//   kct, nfs
+// Failure
+//   None reported, and no nan or inf is ever printed. Degenerate blocks (no correlations, equal
+//   eigenvalues, an axis without x or y component, a circular ellipse, a singular block) get
+//   the figures that exist, and a dash right-aligned in the number's field where none exists:
+//   the ellipsoid semi-axis of a negative eigenvalue, every figure of an eigenvalue that Newton
+//   did not find, the major ellipse semi-axis of a block with negative variances. The minor
+//   ellipse semi-axis is 0 whenever m <= w. The orientation of a circular ellipse, where every
+//   direction is an axis, is printed as 0.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "state/globals.h"
+#include "model/model.h"
+#include "report/report.h"
+
+namespace geofit {
+
+// Marks a figure that does not exist; the line writer prints a dash in its place.
+static constexpr real no_figure = std::numeric_limits<real>::quiet_NaN();
+static constexpr real newton_tolerance = 1e-08L;  // cm^2
+// The closed axis formula solves rows 2 and 3 of (C - L I) v = 0 with v = (1, vy, vz); its
+// first row, relative to the size of the block, must vanish to this level as well, else the
+// axis has no x component and the formula's vector is no axis.
+static constexpr real axis_tolerance = 1e-9L;
+
+// Matrix lines by the fixed coordinates (bit 0 x, bit 1 y, bit 2 z); line r holds the
+// covariances of coordinate r with the coordinates 0 .. r, those of fixed coordinates as "-".
+static const char* const matrix_line[7][3] = {
+    {"              C(x,x)= %9.3Lf\n",  // none
+     "              C(x,y)= %9.3Lf    C(y,y)= %9.3Lf\n",
+     "              C(x,z)= %9.3Lf    C(y,z)= %9.3Lf    C(z,z)= %9.3Lf\n"},
+    {"              C(x,x)=   -   \n",  // x
+     "              C(x,y)=   -       C(y,y)= %9.3Lf\n",
+     "              C(x,z)=   -       C(y,z)= %9.3Lf     C(z,z)= %9.3Lf\n"},
+    {"              C(x,x)= %9.3Lf\n",  // y
+     "              C(x,y)=      -       C(y,y)=    -   \n",
+     "              C(x,z)= %9.3Lf    C(y,z)=    -        C(z,z)= %9.3Lf\n"},
+    {"              C(x,x)=   -   \n",  // x and y
+     "              C(x,y)=   -       C(y,y)=   -   \n",
+     "              C(x,z)=   -       C(y,z)=   -       C(z,z)= %9.3Lf\n"},
+    {"              C(x,x)= %9.3Lf\n",  // z
+     "              C(x,y)= %9.3Lf    C(y,y)= %9.3Lf\n",
+     "              C(x,z)=      -       C(y,z)=      -        C(z,z)=   -   \n"},
+    {"              C(x,x)=   -   \n",  // x and z
+     "              C(x,y)=   -       C(y,y)= %9.3Lf\n",
+     "              C(x,z)=   -       C(y,z)=      -       C(z,z)=   -   \n"},
+    {"              C(x,x)= %9.3Lf\n",  // y and z
+     "              C(x,y)=      -       C(y,y)=   -   \n",
+     "              C(x,z)=      -       C(y,z)=   -       C(z,z)=   -   \n"},
+};
+// Ellipse lines (major, minor semi-axis, orientation), for no fixed coordinate and for a fixed
+// x, y or z, which leaves only the yz, xz or xy ellipse in its own column.
+static const char* const ellipse_line[4][3] = {
+    {"                     a              %5.2Lf         %5.2Lf         %5.2Lf\n",  // none
+     "                     b              %5.2Lf         %5.2Lf         %5.2Lf\n",
+     "                     G             %8.4Lf      %8.4Lf      %8.4Lf\n"},
+    {"                     a                                            %5.2Lf\n",  // x
+     "                     b                                            %5.2Lf\n",
+     "                     G                                           %8.4Lf\n"},
+    {"                     a                             %5.2Lf               \n",  // y
+     "                     b                             %5.2Lf               \n",
+     "                     G                            %8.4Lf            \n"},
+    {"                     a              %5.2Lf                              \n",  // z
+     "                     b              %5.2Lf                              \n",
+     "                     G             %8.4Lf                        \n"},
+};
+static const char* const ellipsoid_line[3] = {
+    "                     a %17.2Lf       %8.4Lf         %8.4Lf\n",
+    "                     b %17.2Lf       %8.4Lf         %8.4Lf\n",
+    "                     c %17.2Lf       %8.4Lf         %8.4Lf\n"};
+
+// Writes one line of up to three values. A value without a figure (not finite) is written as
+// a dash right-aligned in the width of its conversion; every conversion is %W.PLf.
+static void put(const char* fmt, real v0 = 0, real v1 = 0, real v2 = 0) {
+  const real v[3] = {v0, v1, v2};
+  if (std::isfinite(v0) && std::isfinite(v1) && std::isfinite(v2)) {
+    std::fprintf(fptr6, fmt, v0, v1, v2);
+    return;
+  }
+  int t = 0;
+  for (const char* p = fmt; *p != '\0';) {
+    if (*p != '%') {
+      std::fputc(*p++, fptr6);
+      continue;
+    }
+    const char* end = std::strchr(p, 'f') + 1;
+    if (std::isfinite(v[t])) {
+      std::fprintf(fptr6, std::string(p, end).c_str(), v[t]);
+    } else {
+      std::fprintf(fptr6, "%*s", std::atoi(p + 1), "-");
+    }
+    ++t;
+    p = end;
+  }
+}
+
+// Which of the station's unknowns 3s-2, 3s-1, 3s are held fixed, as bits 0, 1, 2.
+static int fixed_mask(int s) {
+  if (icon != 1) return 0;
+  int mask = 0;
+  for (int t = 1; t <= kct && t < static_cast<int>(nfs.size()); ++t) {
+    for (int c = 0; c < 3; ++c) {
+      if (nfs[t] == 3 * s - 2 + c) mask |= 1 << c;
+    }
+  }
+  return mask;
+}
+
+// ----------------------------------------------------------------------------------------------
+// Error ellipsoid. c is the full symmetric covariance block, cm^2, rows and columns x, y, z.
+
+// Value of the characteristic cubic L^3 + a1 L^2 + a2 L + a3 and of its derivative.
+static real cubic(const real a[3], real l) { return l * l * l + a[0] * (l * l) + a[1] * l + a[2]; }
+static real slope(const real a[3], real l) { return 3 * l * l + 2 * a[0] * l + a[1]; }
+
+// Start value -num/den; a vanishing den (zero trace, or a2 = 0 for a block of rank one or
+// less) starts at 0, which is then a root of a positive semi-definite block. A vanishing num
+// starts at +0, so that a zero eigenvalue is never printed as -0.00.
+static real start_value(real num, real den) { return den != 0 && num != 0 ? -num / den : 0; }
+
+// Eigenvalue by Newton from the start value. A start that is already a root is taken as it is
+// (Newton would keep it, except where the slope vanishes there: a multiple root). A result
+// from which a further step would still be longer than the tolerance is no root: Newton met a
+// zero slope, or ran out of steps.
+static real eigenvalue(const real a[3], real start) {
+  if (cubic(a, start) == 0) return start;
+  const real l = soleq(a[0], a[1], a[2], start, newton_tolerance);
+  const real f = cubic(a, l);
+  const real d = slope(a, l);
+  if (f == 0 || (d != 0 && dfabs(f / d) <= newton_tolerance)) return l;
+  return no_figure;
+}
+
+// The closed formula for the axis of eigenvalue l, v = (1, vy, vz). False where it divides by
+// zero or where its vector is no axis (see axis_tolerance).
+static bool formula_axis(const real c[3][3], real l, real v[3]) {
+  const real dz = c[2][2] - l;
+  if (dz == 0) return false;
+  const real c1 = (c[1][1] - l) - c[1][2] * c[1][2] / dz;
+  if (c1 == 0) return false;
+  const real c2 = c[1][2] * c[0][2] / dz - c[0][1];
+  v[0] = 1;
+  v[1] = c2 / c1;
+  v[2] = (-c[0][2] - c[1][2] * v[1]) / dz;
+  real scale = dfabs(l);
+  for (int p = 0; p < 3; ++p) {
+    for (int q = 0; q < 3; ++q) scale = std::fmax(scale, dfabs(c[p][q]));
+  }
+  const real first_row = (c[0][0] - l) + c[0][1] * v[1] + c[0][2] * v[2];
+  return std::isfinite(first_row) &&
+         dfabs(first_row) <= axis_tolerance * scale * (1 + dfabs(v[1]) + dfabs(v[2]));
+}
+
+static real dot(const real a[3], const real b[3]) {
+  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+// Axis of eigenvalue l where the closed formula has none. For a simple eigenvalue the rows of
+// C - l I span a plane and their cross product is the axis; the largest of the three products
+// is the most accurate. A multiple eigenvalue leaves rank one or none: every vector orthogonal
+// to the non-zero rows is an axis, and the coordinate axis least aligned with the largest row,
+// made orthogonal to it, is taken, so that a block without correlations gives the axes x, y, z.
+static void fallback_axis(const real c[3][3], real l, real v[3]) {
+  real row[3][3];
+  for (int p = 0; p < 3; ++p) {
+    for (int q = 0; q < 3; ++q) row[p][q] = c[p][q] - (p == q ? l : 0);
+  }
+  static const int pair[3][2] = {{0, 1}, {0, 2}, {1, 2}};
+  real best = 0;
+  for (const auto& pr : pair) {
+    const real* r = row[pr[0]];
+    const real* s = row[pr[1]];
+    const real w[3] = {r[1] * s[2] - r[2] * s[1], r[2] * s[0] - r[0] * s[2],
+                       r[0] * s[1] - r[1] * s[0]};
+    const real norm = dot(w, w);
+    if (norm > best) {
+      best = norm;
+      for (int t = 0; t < 3; ++t) v[t] = w[t];
+    }
+  }
+  if (best > 0) return;
+  const real* r = row[0];
+  real rr = 0;
+  for (const auto& candidate : row) {
+    const real cc = dot(candidate, candidate);
+    if (cc > rr) {
+      rr = cc;
+      r = candidate;
+    }
+  }
+  int k = 0;
+  for (int t = 1; t < 3; ++t) {
+    if (dfabs(r[t]) < dfabs(r[k])) k = t;
+  }
+  for (int t = 0; t < 3; ++t) v[t] = (t == k ? 1 : 0) - (rr > 0 ? r[k] / rr * r[t] : 0);
+}
+
+// Azimuth and vertical angle (grads) of the axis along v. The end named is the one of the
+// closed formula: positive x; for an axis in the yz plane positive y, for the vertical axis
+// the upper end. With vx = 1 and vy != 0 this is the formula as it stands; for vy = 0 the
+// vertical angle is the elevation itself (400 + elevation below the horizon).
+static void axis_angles(real v[3], real& azimuth, real& vertical) {
+  const bool flip = v[0] < 0 || (v[0] == 0 && (v[1] < 0 || (v[1] == 0 && v[2] < 0)));
+  if (flip) {
+    for (int t = 0; t < 3; ++t) v[t] = -v[t];
+  }
+  if (v[0] > 0) {
+    v[1] = v[1] / v[0];
+    v[2] = v[2] / v[0];
+    v[0] = 1;
+  }
+  const real az = arctan(v[0], v[1]);
+  const real va = (v[0] != 0 && v[1] != 0) ? arctan(v[2] * dcos(az), v[1])
+                                           : arctan(v[2], dsqrt(v[0] * v[0] + v[1] * v[1]));
+  azimuth = az * rad_to_grad;
+  vertical = va * rad_to_grad;
+}
+
+static void write_ellipsoid(const real c[3][3]) {
+  const real cxx = c[0][0], cyy = c[1][1], czz = c[2][2];
+  const real cxy = c[0][1], cxz = c[0][2], cyz = c[1][2];
+  const real a[3] = {
+      -(cxx + cyy + czz),
+      -(cxy * cxy + cxz * cxz + cyz * cyz - cyy * cxx - czz * cxx - cyy * czz),
+      -(cxx * cyy * czz + 2 * cxy * cxz * cyz - cxx * (cyz * cyz) - cyy * (cxz * cxz) -
+        czz * (cxy * cxy))};
+  const real start[3] = {-a[0], start_value(a[1], a[0]), start_value(a[2], a[1])};
+
+  std::fprintf(fptr6, "\n");
+  std::fprintf(fptr6, "              ERROR ELLIPSOID\n\n");
+  std::fprintf(fptr6, "                  semiaxes         length             orientation\n");
+  std::fprintf(fptr6, "                                    (mm)                 (grad)\n");
+  std::fprintf(fptr6,
+               "                                                azimuth      vertical angle\n");
+  for (int t = 0; t < 3; ++t) {
+    const real l = eigenvalue(a, start[t]);
+    real length = no_figure, azimuth = no_figure, vertical = no_figure;
+    if (std::isfinite(l)) {
+      if (l >= 0) length = 10 * dsqrt(l);
+      real v[3];
+      if (!formula_axis(c, l, v)) fallback_axis(c, l, v);
+      axis_angles(v, azimuth, vertical);
+    }
+    put(ellipsoid_line[t], length, azimuth, vertical);
+  }
+}
+
+// ----------------------------------------------------------------------------------------------
+// Error ellipses
+
+// Major and minor semi-axis (mm) and orientation (grads) of the ellipse in the plane (p, q).
+// A circular ellipse meets arctan(0, 0), which is 0.
+static void ellipse(const real c[3][3], int p, int q, real fig[3]) {
+  const real mid = (c[p][p] + c[q][q]) / 2;
+  const real d = c[p][p] - c[q][q];
+  const real w = dsqrt(d * d / 4 + c[p][q] * c[p][q]);
+  fig[0] = mid + w >= 0 ? 10 * dsqrt(mid + w) : no_figure;
+  fig[1] = mid > w ? 10 * dsqrt(mid - w) : 0;
+  fig[2] = (arctan(2 * c[p][q], c[q][q] - c[p][p]) / 2) * rad_to_grad;
+}
+
+static void write_ellipses(const real c[3][3], int mask) {
+  static const int plane[3][2] = {{0, 1}, {0, 2}, {1, 2}};
+  // fig[e] = major, minor, orientation of the e-th ellipse shown; planes with a fixed
+  // coordinate are left out.
+  real fig[3][3] = {};
+  int count = 0;
+  for (const auto& pl : plane) {
+    if ((mask & ((1 << pl[0]) | (1 << pl[1]))) == 0) ellipse(c, pl[0], pl[1], fig[count++]);
+  }
+  const int variant = mask == 4 ? 3 : mask;
+  std::fprintf(fptr6, "\n\n");
+  std::fprintf(fptr6, "              ERROR ELLIPSES\n");
+  std::fprintf(fptr6, "              (projection of the ellipsoid on the 3 planes - xy,xz,yz)\n");
+  std::fprintf(fptr6, "\n");
+  std::fprintf(fptr6, "                                      xy            xz            yz");
+  std::fprintf(fptr6, "\n");
+  std::fprintf(fptr6, "                semiaxes(mm)\n");
+  put(ellipse_line[variant][0], fig[0][0], fig[1][0], fig[2][0]);
+  put(ellipse_line[variant][1], fig[0][1], fig[1][1], fig[2][1]);
+  std::fprintf(fptr6, "               azimuth(grad)\n");
+  put(ellipse_line[variant][2], fig[0][2], fig[1][2], fig[2][2]);
+}
+
+// ----------------------------------------------------------------------------------------------
+
+static void write_matrix(const real c[3][3], int mask) {
+  std::fprintf(fptr6, "              COVARIANCE MATRIX (mm**2)\n");
+  for (int r = 0; r < 3; ++r) {
+    real shown[3] = {0, 0, 0};
+    int count = 0;
+    for (int q = 0; q <= r; ++q) {
+      if ((mask & ((1 << q) | (1 << r))) == 0) shown[count++] = c[q][r] * 100;
+    }
+    put(matrix_line[mask][r], shown[0], shown[1], shown[2]);
+  }
+}
+
+void ellxyz() {
+  static const char* const constant[3] = {"(the coordinate x remains constant)\n",
+                                          "(the coordinate y remains constant)\n",
+                                          "(the coordinate z remains constant)\n"};
+  const real factor = ndf > 0 ? sa2 : 1;
+  for (int s = 1; s <= n1; ++s) {
+    const int mask = fixed_mask(s);
+    if (mask == 7) continue;
+    real c[3][3];
+    for (int p = 0; p < 3; ++p) {
+      for (int q = 0; q < 3; ++q) c[p][q] = factor * n[idx(3 * s - 2 + p, 3 * s - 2 + q)];
+    }
+    std::fprintf(fptr6, "\n");
+    std::fprintf(fptr6, " Point: %2d", idst[s]);
+    if (mask != 0) {
+      std::fprintf(fptr6, "\n");
+      for (int t = 0; t < 3; ++t) {
+        if (mask & (1 << t)) std::fprintf(fptr6, "%s", constant[t]);
+      }
+    }
+    std::fprintf(fptr6, "\n\n");
+    write_matrix(c, mask);
+    if (mask == 0) write_ellipsoid(c);
+    if (mask == 0 || mask == 1 || mask == 2 || mask == 4) write_ellipses(c, mask);
+  }
+}
+
+}  // namespace geofit

@@ -1,0 +1,131 @@
+// Solution by inner constraints (inner_solution).
+//
+// Cofactor matrix and solution of a free network by inner constraints.
+//
+// Purpose
+//   Forms the minimum-norm solution through the pseudo-inverse
+//     Q = N^+ = (N + E^T E)^-1 - E^T (E E^T)^-2 E,
+//   the d rows of E spanning the datum defect: translations in x, y, z, rotation about the
+//   vertical and, for d = 5, scale. E is never stored: every product comes from closed formulas
+//   in the station coordinates reduced to their centroid. The solution is xs = (N + E^T E)^-1 u.
+//   Before n is changed, the rows of E are checked to be null vectors of N (datum_fits); when
+//   they are not, nothing is computed and the caller asks for another option.
+// Globals read
+//   iflag      datum defect d, 4 or 5
+//   n1, n2, n2v, x, y, z (m), u[1 .. n2]
+// Globals written
+//   n          n[1 .. n2v]: N on entry, Q on return (unchanged when refused); behind n2v untouched
+//   xs         xs[1 .. n2]: corrections, cm
+//   kct = d, m = n2
+//   the screen: the title "Inner Constraints (free network)" on row 3 and the WORKING box
+// Result
+//   false when E does not fit the null space of N; true when Q and xs are formed.
+// Failure
+//   Throws Failure when E E^T or N + E^T E is not positive definite (too few distinct stations,
+//   a datum defect larger than d) or when the working matrix cannot be allocated.
+#include <new>
+#include <vector>
+
+#include "console/console.h"
+#include "state/failure.h"
+#include "state/globals.h"
+#include "platform/console.h"
+#include "solution/solution.h"
+
+namespace geofit {
+
+namespace {
+
+// Coordinates reduced to their centroid span the same datum defect as the raw ones, but with
+// map-grid coordinates of 1e5 .. 1e6 m the raw rotation and scale rows would be nearly parallel to
+// the translations and swamp N in N + E^T E.
+std::vector<real> reduced(const std::vector<real>& c) {
+  real mean = 0;
+  for (int16 st = 1; st <= n1; ++st) mean += c[st];
+  mean = mean / n1;
+  std::vector<real> r(n1 + 1, 0);
+  for (int16 st = 1; st <= n1; ++st) r[st] = c[st] - mean;
+  return r;
+}
+
+// E E^T, packed, of order d.
+void form_e_et(real* e_et, int16 d, const real* xr, const real* yr, const real* zr) {
+  real sx = 0, sy = 0, sz = 0, sxy2 = 0, sxyz2 = 0;
+  for (int16 st = 1; st <= n1; ++st) {
+    sx += xr[st];
+    sy += yr[st];
+    sz += zr[st];
+    sxy2 += xr[st] * xr[st] + yr[st] * yr[st];
+    sxyz2 += xr[st] * xr[st] + yr[st] * yr[st] + zr[st] * zr[st];
+  }
+  for (long k = 1; k <= 15; ++k) e_et[k] = 0;
+  e_et[1] = e_et[3] = e_et[6] = n1;
+  e_et[7] = sy;
+  e_et[8] = -sx;
+  e_et[10] = sxy2;
+  if (d == 5) {
+    e_et[11] = sx;
+    e_et[12] = sy;
+    e_et[13] = sz;
+    e_et[15] = sxyz2;
+  }
+}
+
+// e_et = Q_E Q_E, the square of the symmetric packed matrix in e_et.
+void square(real* e_et, int16 d) {
+  real help[22];
+  for (int rr = 1; rr <= d; ++rr)
+    for (int t = 1; t <= rr; ++t) {
+      real sum = 0;
+      for (int kk = 1; kk <= d; ++kk) sum += e_et[idx(rr, kk)] * e_et[idx(kk, t)];
+      help[idx(rr, t)] = sum;
+    }
+  for (long kk = 1; kk <= packed_size(d); ++kk) e_et[kk] = help[kk];
+}
+
+void show_title() {
+  cls_mes();
+  con::textbackground(con::black);
+  con::textcolor(con::light_grey);
+  con::gotoxy(37, 3);
+  con::cputs("Inner Constraints (free network)");
+  work();
+  hide_cursor(24);
+}
+
+}  // namespace
+
+bool inner_solution() {
+  const int16 d = iflag;
+  show_title();
+  // One station carries no rotation, and its n is smaller than the head lent to chol.
+  if (n1 < 2) throw Failure{singular_inner_constraints};
+  const std::vector<real> xr = reduced(x), yr = reduced(y), zr = reduced(z);
+  if (!datum_fits(d, n2, xr.data(), yr.data(), zr.data())) return false;
+
+  std::vector<real> et_e, e_et;
+  try {
+    et_e.assign(n2v + 1, 0);
+    e_et.assign(16, 0);
+  } catch (const std::bad_alloc&) {
+    throw Failure{"Not enough memory for the inner constraints of this network"};
+  }
+  const real unit[16] = {0, 1, 0, 1, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  form_et_s_e(et_e.data(), unit, d, n2, xr.data(), yr.data(), zr.data());
+  for (long kk = 1; kk <= n2v; ++kk) n[kk] = n[kk] + et_e[kk];
+
+  form_e_et(e_et.data(), d, xr.data(), yr.data(), zr.data());
+  invert_in_head(e_et.data(), d);
+  square(e_et.data(), d);
+
+  m = n2;
+  if (!chol()) throw Failure{singular_normal_matrix};
+  solve_xs();
+  kct = d;
+
+  form_et_s_e(et_e.data(), e_et.data(), d, n2, xr.data(), yr.data(), zr.data());
+  for (long kk = 1; kk <= n2v; ++kk) n[kk] = n[kk] - et_e[kk];
+  return true;
+}
+
+}  // namespace geofit

@@ -1,0 +1,70 @@
+// The global state of the adjustment, shared by every operation of a run.
+// Arrays are 1-based: element 0 exists and is never used; every extent counts it.
+#pragma once
+#include <array>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "state/real.h"
+
+namespace geofit {
+
+// Run level (program run)
+extern std::string projectname;  // project name as typed, 1 to 8 characters when accepted
+extern std::string fname1, fname2, fname3, fname4;  // .cor, .obn, .sl1, .st1
+extern std::FILE* fptr4;  // coordinate file
+extern std::FILE* fptr5;  // observation file
+extern std::FILE* fptr6;  // report file, open from its creation to the cleanup
+extern int16 snoop;       // 1: data snooping requested (first adjustment only)
+extern int16 contestc;    // answer of the continuation menu
+
+// Counts of the first pass
+extern int16 n1, n1_max, nd, nd_max, nstp;
+// Sizes: n2 = 3 n1 coordinate unknowns, nu = n2 + nd unknowns; packed sizes in 64 bits
+extern int16 n2, nu;
+extern long nn, n2v;
+
+// Working arrays
+extern std::vector<real> x, y, z;       // approximate coordinates (m) by station index
+extern std::vector<real> xf, yf, zf;    // adjusted coordinates (m) of the last solution
+extern std::vector<int16> idst;         // station code of each index
+extern std::vector<int16> idinv;        // station index of each code, n1_max + 1 entries
+extern std::vector<int16> idir;         // orientation ordinal of each set number, nd_max + 1
+extern std::vector<real> orien;         // approximate orientation (rad) by ordinal, nd_max + 1
+extern std::vector<real> n;             // packed normal matrix, later the cofactor matrix Q
+extern std::vector<real> u;             // right-hand side, later the orientation corrections (cc)
+extern std::vector<real> xs;            // coordinate corrections (cm)
+extern std::vector<int16> stat_ins;     // instrument stations in order of first appearance
+// For every direction set d (1 .. nd), the coordinate unknowns p (increasing) whose element
+// N(n2 + d, p) of the orientation row is not zero: every other term of that row is exactly zero.
+extern std::vector<std::vector<int16>> set_unknowns;
+
+// The current observation
+extern int16 i, j, k, jj;
+extern real r, s, ob, tho, rhinstr, rhtarget;
+extern std::array<real, 7> a;       // coefficients a[1..ni]
+extern std::array<int16, 11> icren; // unknown number of each coefficient
+extern std::array<int16, 6> iadr;   // [1] from, [2] to, [3] orientation ordinal, [4] code, [5] third integer
+extern std::array<int16, 7> l;      // l[t]: number of observations of code t
+extern int16 iflag;                 // datum defect 4 ... 7
+
+// Datum definition
+extern int16 icon, kct, total_number_of_fix_points, m;
+extern std::array<int16, 16> nfs;       // unknown numbers of the fixed coordinates, 1..15
+extern std::array<int16, 10> fix_point; // station codes of the fixed points, 1..9
+extern std::array<int16, 10> fix_cor;   // fix type 1..7 of each fixed point
+
+// Constraints and statistics
+extern int16 nc;     // number of added geometric constraints in force
+extern int16 ndf;    // degrees of freedom
+extern real sa2;     // a-posteriori variance factor
+
+// The fast kernels give the same bits as the plain loops, which remain the reference; the build
+// option GEOFIT3_PLAIN_KERNELS makes the plain loops the default, for comparison. Not reset.
+extern bool plain_kernels;
+
+// Returns every global to its initial value and releases the arrays.
+void reset_globals();
+
+}  // namespace geofit

@@ -1,0 +1,101 @@
+// Scratch files (ScratchFiles, orientation_corrections).
+//
+// ScratchFiles, the error and adjusted value of an observation, and orientation_corrections: the
+// scratch records written by the observation pass and read again, from their beginning, by every
+// residual pass and by data snooping.
+#include "state/scratch.h"
+
+#include <cstring>
+
+#include "state/failure.h"
+#include "state/globals.h"
+
+namespace geofit {
+namespace {
+
+const char* const names[4] = {"tempora1", "tempora2", "tempora3", "tempora4"};
+constexpr size_t real_bytes = 10;  // the significant bytes of the 80-bit extended real
+
+}  // namespace
+
+ScratchFiles::ScratchFiles(Mode mode) {
+  for (int f = 0; f < 4; ++f) {
+    const char* how = mode == Mode::write ? (f == 0 ? "w" : "wb") : (f == 0 ? "r" : "rb");
+    files_[f] = std::fopen(names[f], how);
+    if (!files_[f]) {
+      close();
+      throw Failure{std::string("The scratch file <") + names[f] + "> cannot be opened"};
+    }
+  }
+}
+
+ScratchFiles::~ScratchFiles() { close(); }
+
+void ScratchFiles::close() {
+  for (auto& file : files_) {
+    if (file) std::fclose(file);
+    file = nullptr;
+  }
+}
+
+void ScratchFiles::write() {
+  std::fprintf(files_[0], "%Lf %Lf %Lf\n", r, s, ob);
+  unsigned char record[7 * real_bytes];
+  for (int c = 0; c < 7; ++c) std::memcpy(record + c * real_bytes, &a[c], real_bytes);
+  bool ok = std::fwrite(record, sizeof record, 1, files_[1]) == 1 &&
+            std::fwrite(iadr.data(), sizeof(int16), iadr.size(), files_[2]) == iadr.size() &&
+            std::fwrite(icren.data(), sizeof(int16), icren.size(), files_[3]) == icren.size();
+  if (!ok || std::ferror(files_[0])) throw Failure{"The scratch files cannot be written (disk full?)"};
+}
+
+bool ScratchFiles::read() {
+  if (std::fscanf(files_[0], "%Lf %Lf %Lf\n", &r, &s, &ob) != 3) return false;
+  unsigned char record[7 * real_bytes];
+  if (std::fread(record, sizeof record, 1, files_[1]) != 1 ||
+      std::fread(iadr.data(), sizeof(int16), iadr.size(), files_[2]) != iadr.size() ||
+      std::fread(icren.data(), sizeof(int16), icren.size(), files_[3]) != icren.size())
+    throw Failure{"The scratch files of the observations are incomplete"};
+  for (int c = 0; c < 7; ++c) {
+    a[c] = 0;
+    std::memcpy(&a[c], record + c * real_bytes, real_bytes);
+  }
+  return true;
+}
+
+int coordinate_terms(int code) { return code == 1 || code == 3 ? 4 : code == 6 ? 2 : 6; }
+
+real observation_error() {
+  real v = 0;
+  for (int c = 1; c <= coordinate_terms(iadr[4]); ++c) v += a[c] * xs[icren[c]];
+  if (iadr[4] == 1) v = v - u[n2 + iadr[3]];
+  return r - v;
+}
+
+real adjusted_value(real v) {
+  int code = iadr[4];
+  return (code == 3 || code == 4 || code == 6) ? ob - v / 100 : ob - v / 10000;
+}
+
+void orientation_corrections() {
+  if (l[1] == 0) return;
+  std::FILE* file = std::fopen("tempora5", "r");
+  if (!file) throw Failure{"The scratch file <tempora5> cannot be opened"};
+  for (int16 d = 1; d <= nd; ++d)
+    if (std::fscanf(file, "%Lf\n", &u[n2 + d]) != 1) {
+      std::fclose(file);
+      throw Failure{"The scratch file <tempora5> is incomplete"};
+    }
+  std::fclose(file);
+  // The fast form adds only the terms of the set's own unknowns; the others are exactly zero.
+  for (int16 d = 1; d <= nd; ++d) {
+    long q = n2 + d;
+    real sum = 0;
+    if (plain_kernels)
+      for (long p = 1; p <= n2; ++p) sum += n[idx(q, p)] * xs[p];
+    else
+      for (long p : set_unknowns[d]) sum += n[idx(q, p)] * xs[p];
+    u[q] = (u[q] - sum) / n[idx(q, q)];
+  }
+}
+
+}  // namespace geofit

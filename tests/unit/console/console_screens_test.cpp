@@ -1,0 +1,185 @@
+// Console screens and the console layer, read back from the virtual screen.
+#include <gtest/gtest.h>
+
+#include "screen_check.h"
+
+#include "console/console.h"
+#include "state/globals.h"
+#include "driver/run.h"
+#include "platform/console.h"
+
+using namespace geofit;
+
+namespace {
+
+struct ConsoleTest : ::testing::Test {
+  void SetUp() override {
+    reset_globals();
+    con::open_script("");
+  }
+};
+
+TEST_F(ConsoleTest, TitleWindowLaysOutBarsPromptAndNameField) {
+  display_message_window();
+  expect_span(1, 1, " Adjustment of a 3D local surveying network", con::black, con::cyan);
+  expect_span(44, 1, std::string(14, ' '), con::black, con::cyan);
+  expect_span(58, 1, "        (SIMPLE MODEL)", con::white, con::cyan);
+  expect_span(80, 1, " ", con::black, con::cyan);
+  expect_span(9, 5, std::string(64, ' '), con::yellow, con::red);
+  expect_span(9, 6, " Enter projectname (up to 8 letters):    ", con::yellow, con::red);
+  expect_span(50, 6, std::string(21, ' '), con::light_grey, con::black);
+  expect_span(71, 6, "  ", con::yellow, con::red);
+  expect_span(9, 7, std::string(64, ' '), con::yellow, con::red);
+  // 79 cells, the name centred: 36 blanks on each side.
+  expect_span(1, 25, std::string(36, ' ') + "GEOFIT3" + std::string(36, ' '), con::yellow, con::red);
+  EXPECT_EQ(con::cell(80, 25).bg, con::black);
+  EXPECT_EQ(con::cursor_col(), 51);
+  EXPECT_EQ(con::cursor_row(), 6);
+  EXPECT_EQ(con::text_colour(), con::light_grey);
+  EXPECT_EQ(con::background_colour(), con::black);
+}
+
+TEST_F(ConsoleTest, TypedNameEchoesInTheNameField) {
+  con::open_script("SURVEY1\n");
+  display_message_window();
+  EXPECT_EQ(con::read_word(), "SURVEY1");
+  expect_span(51, 6, "SURVEY1", con::light_grey, con::black);
+}
+
+TEST_F(ConsoleTest, StatusHeaderReplacesThePrompt) {
+  projectname = "NET";
+  display_message_window();
+  clear_message();
+  for (int row = 5; row <= 7; ++row) expect_span(9, row, std::string(64, ' '), con::light_grey, con::black);
+  expect_span(2, 2, "PROJECT NAME:", con::green, con::black);
+  expect_span(15, 2, " NET ", con::light_grey, con::black);
+  expect_span(2, 3, "DEFINITION OF THE REFERENCE FRAME:", con::green, con::black);
+  EXPECT_EQ(con::cursor_col(), 76);
+  EXPECT_EQ(con::cursor_row(), 24);
+}
+
+TEST_F(ConsoleTest, ClearingTheMessageAreaLeavesBarsHeaderAndEdges) {
+  projectname = "NET";
+  display_message_window();
+  clear_message();
+  con::textbackground(con::red);
+  con::textcolor(con::yellow);
+  for (int row = 4; row <= 24; ++row) {
+    con::gotoxy(1, row);
+    con::cputs(std::string(80, '#'));
+  }
+  cls_mes();
+  for (int row = 6; row <= 23; ++row) {
+    expect_span(2, row, std::string(78, ' '), con::yellow, con::black);
+    expect_span(1, row, "#", con::yellow, con::red);
+    expect_span(80, row, "#", con::yellow, con::red);
+  }
+  expect_span(1, 4, std::string(80, '#'), con::yellow, con::red);
+  expect_span(2, 2, "PROJECT NAME:", con::green, con::black);
+  expect_span(1, 25, std::string(36, ' ') + "GEOFIT3", con::yellow, con::red);
+  // The parking patch of row 24 is black; the rest of the row is left alone.
+  expect_span(74, 24, "     ", con::black, con::black);
+  expect_span(73, 24, "#", con::yellow, con::red);
+  EXPECT_EQ(con::cursor_col(), 76);
+  EXPECT_EQ(con::cursor_row(), 24);
+}
+
+TEST_F(ConsoleTest, WorkingBoxAndParkedCursor) {
+  work();
+  expect_span(27, 11, std::string(27, ' '), con::yellow, con::red);
+  expect_span(27, 12, "    .....WORKING......     ", con::yellow, con::red);
+  expect_span(27, 13, std::string(27, ' '), con::yellow, con::red);
+  EXPECT_EQ(con::text_colour(), con::yellow);
+  EXPECT_EQ(con::background_colour(), con::red);
+  hide_cursor(24);
+  expect_span(74, 24, "     ", con::black, con::black);
+  EXPECT_EQ(con::cursor_col(), 76);
+  EXPECT_EQ(con::text_colour(), con::black);
+  EXPECT_EQ(con::background_colour(), con::black);
+}
+
+TEST_F(ConsoleTest, GetcodeKeys) {
+  struct Case {
+    std::string input;
+    int16 code;
+  } cases[] = {
+      {"\x1b", 27}, {"\r", 13}, {"\n", 13}, {" ", 32}, {"a", 'a'},
+      {std::string("\0H", 2), 72},   // a two-code key returns its second code, never 0
+      {std::string("\0;", 2), 59},   // F1
+      {"", 27},                      // end of input reads as ESC
+  };
+  for (const auto& c : cases) {
+    con::open_script(c.input);
+    EXPECT_EQ(getcode(), c.code) << "input " << testing::PrintToString(c.input);
+  }
+}
+
+TEST_F(ConsoleTest, NumbersThatDoNotParseAreReadAgainInABlankedField) {
+  con::open_script("12x\n40000\n\n  -7 rest of line\n3.5e2\n");
+  con::textbackground(con::black);
+  con::textcolor(con::white);
+  con::gotoxy(48, 12);
+  EXPECT_EQ(con::read_int(), -7);
+  expect_span(48, 12, "  -7 rest", con::white, con::black);  // the last line as typed
+  EXPECT_EQ(con::read_real(), 350.0L);
+  // Each refused value was blanked before the next read, whose frame no longer shows it.
+  EXPECT_EQ(con::script_frames().find("12x"), std::string::npos);
+  EXPECT_EQ(con::script_frames().find("40000"), std::string::npos);
+}
+
+TEST_F(ConsoleTest, EndOfInputEndsTheRunFromALineRead) {
+  con::open_script("   \n");
+  try {
+    con::read_word();
+    FAIL() << "no RunEnd";
+  } catch (const con::RunEnd& end) {
+    EXPECT_EQ(end.status, 1);
+  }
+}
+
+TEST_F(ConsoleTest, BoxCharactersAreStoredAsCharacters) {
+  con::gotoxy(10, 11);
+  con::cputs(" ┌──┐ ");
+  EXPECT_EQ(con::cell(11, 11).ch, U'┌');
+  EXPECT_EQ(con::cell(12, 11).ch, U'─');
+  EXPECT_EQ(con::cell(14, 11).ch, U'┐');
+  EXPECT_EQ(con::cursor_col(), 16);
+  EXPECT_EQ(con::row_text(11).substr(9, 14), " ┌──┐ ");
+}
+
+}  // namespace
+
+// The message box keeps the missing-file layout for every text that fits it and wraps a longer
+// text within a wider box, never cutting it.
+TEST_F(ConsoleTest, MessageBoxesKeepTheirWidthOrWrapWithoutCutting) {
+  struct Case {
+    std::string message;
+    int column, width;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"The file <NET.cor> is not available", 18, 48, {"The file <NET.cor> is not available"}},
+      {"The file <ABCDEFGH.obn> is not available", 18, 48, {"The file <ABCDEFGH.obn> is not available"}},
+      {"ABCDEFGH.cor line 100000: field 1 \"1.00000000000000...\" is not a whole number", 4, 74,
+       {"ABCDEFGH.cor line 100000: field 1 \"1.00000000000000...\" is not a", "whole number"}},
+      {std::string(70, 'x') + " y", 2, 78, {std::string(68, 'x'), "xx y"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    con::open_script("\n");
+    show_message_box(c.message);
+    const int rows = static_cast<int>(c.lines.size()) + 3;
+    for (int t = 0; t < rows; ++t) {
+      std::string expected(c.width, ' ');
+      if (t >= 1 && t <= static_cast<int>(c.lines.size())) expected.replace(5, c.lines[t - 1].size(), c.lines[t - 1]);
+      if (t == rows - 2) expected.replace((c.width - 40) / 2, 40, "Press any key to return to the main menu");
+      expect_span(c.column, 10 + t, expected, con::yellow, con::red);
+    }
+    // Nothing of the box stands left or right of it.
+    if (c.column > 1) {
+      EXPECT_NE(con::cell(c.column - 1, 11).bg, con::red);
+    }
+    if (c.column + c.width <= 80) {
+      EXPECT_NE(con::cell(c.column + c.width, 11).bg, con::red);
+    }
+  }
+}

@@ -1,0 +1,158 @@
+// The observation pass: numbering of the unknowns, scratch records, packed normal equations,
+// elimination of the orientation unknowns and the datum defect.
+#include <gtest/gtest.h>
+
+#include <Eigen/Dense>
+#include <cstring>
+
+#include "state/globals.h"
+#include "driver/run.h"
+#include "state/scratch.h"
+#include "in_process.h"
+#include "temp_dir.h"
+
+using namespace geofit;
+
+namespace {
+
+struct ObsPassTest : ::testing::Test {
+  TempDir dir;
+  void SetUp() override { reset_globals(); }
+  void TearDown() override { reset_globals(); }
+
+  void run_pass(const std::string& cor, const std::string& obn) {
+    dir.write("NET.cor", cor);
+    dir.write("NET.obn", obn);
+    prepare_project("NET");
+  }
+};
+
+const char* const triangle = "1 0 0 100\n2 0 100 100\n3 100 0 100\n";
+
+TEST_F(ObsPassTest, OneDirectionSetNumbersItsOrientationAfterTheCoordinates) {
+  run_pass(triangle, "1 2 5 0.0 10 1 0 0\n1 3 5 100.0 10 1 0 0\n1 2 5 0.0005 10 1 0 0\n");
+  EXPECT_EQ(nu, 10);
+  EXPECT_EQ(nn, 55);
+  EXPECT_EQ(n.size(), 56u);
+  EXPECT_EQ(l[1], 3);
+  EXPECT_EQ(iflag, 5);  // directions only: translations, rotation and scale
+  ScratchFiles scratch(ScratchFiles::Mode::read);
+  const int16 expected[3][5] = {{1, 2, 4, 5, 10}, {1, 2, 7, 8, 10}, {1, 2, 4, 5, 10}};
+  for (const auto& row : expected) {
+    ASSERT_TRUE(scratch.read());
+    for (int c = 0; c < 5; ++c) EXPECT_EQ(icren[c + 1], row[c]);
+    EXPECT_EQ(a[5], -1.0L);
+    EXPECT_EQ(a[6], 0.0L);
+    EXPECT_EQ(iadr[3], 1);
+    EXPECT_EQ(iadr[4], 1);
+    EXPECT_EQ(iadr[5], 5);
+  }
+  EXPECT_FALSE(scratch.read());
+  scratch.close();
+  // The orientation comes from the first direction of the set: its misclosure is zero, the
+  // second reading differs from the first by 5 cc.
+  ScratchFiles again(ScratchFiles::Mode::read);
+  ASSERT_TRUE(again.read());
+  EXPECT_EQ(r, 0.0L);
+  again.read();
+  EXPECT_NEAR(static_cast<double>(r), 0.0, 1e-6);
+  again.read();
+  EXPECT_NEAR(static_cast<double>(r), 5.0, 1e-6);  // observed minus computed
+  EXPECT_TRUE(dir.exists("tempora5"));
+  clean_up(true);
+  EXPECT_EQ(dir.files(), (std::set<std::string>{"NET.cor", "NET.obn", "NET.sl1"}));
+}
+
+TEST_F(ObsPassTest, ScratchRecordsHaveTheirFixedSizes) {
+  run_pass(triangle, "1 2 5 0.0 10 1 0 0\n1 3 0 100.0 1 3 0 0\n2 3 0 0.5 1 6 0 0\n");
+  EXPECT_EQ(dir.read("tempora2").size(), 3u * 70);
+  EXPECT_EQ(dir.read("tempora3").size(), 3u * 12);
+  EXPECT_EQ(dir.read("tempora4").size(), 3u * 22);
+  std::string text = dir.read("tempora1");
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
+  // six decimals a value: misclosure of the distance 100 - 100 = 0 cm, m.s.e., observed value
+  EXPECT_NE(text.find("\n0.000000 1.000000 100.000000\n"), std::string::npos) << text;
+  clean_up(true);
+}
+
+TEST_F(ObsPassTest, WithoutDirectionsNoTempora5AndTheCoordinateBlockIsTheWholeMatrix) {
+  run_pass(triangle, "1 2 0 100.01 1 3 0 0\n1 3 0 100.0 1 3 0 0\n");
+  EXPECT_FALSE(dir.exists("tempora5"));
+  EXPECT_EQ(nu, n2);
+  EXPECT_EQ(iflag, 6);
+  clean_up(true);
+  EXPECT_EQ(dir.files(), (std::set<std::string>{"NET.cor", "NET.obn", "NET.sl1"}));
+}
+
+TEST_F(ObsPassTest, DatumDefectFollowsTheObservationTypes) {
+  struct Case {
+    std::string obn;
+    int16 iflag;
+  } cases[] = {
+      {"1 2 5 0.0 10 1 0 0\n1 3 5 100.0 10 1 0 0\n1 2 0 100.0 1 3 0 0\n", 4},
+      {"1 2 0 0.5 1 6 0 0\n2 3 0 0.5 1 6 0 0\n", 5},
+      {"1 2 0 100.0 1 4 0 0\n1 3 0 100.0 1 4 0 0\n", 6},
+      {"1 2 0 100.0 1 3 0 0\n1 2 3 100.0 10 2 0 0\n", 4},
+      {"1 2 0 100.0 10 5 1.5 1.5\n1 3 0 100.0 10 5 1.5 1.5\n", 5},
+  };
+  for (const auto& c : cases) {
+    reset_globals();
+    run_pass(triangle, c.obn);
+    EXPECT_EQ(iflag, c.iflag) << c.obn;
+    clean_up(true);
+  }
+}
+
+TEST_F(ObsPassTest, HeightDifferenceTouchesTwoDiagonalsAndOneOffDiagonalElement) {
+  // Stations 1 and 3 only, with the indices 1 and 2: z1 is unknown 3, z3 unknown 6.
+  run_pass("1 0 0 100\n3 100 0 100\n", "1 3 0 0.5 2 6 0 0\n1 3 0 0.4 2 6 0 0\n");
+  // Two equal observations with weight 1/4 each: z1,z1 and z3,z3 get 2 * 1/4, z3,z1 gets -1/2.
+  for (long p = 1; p <= n2v; ++p) {
+    real expected = 0;
+    if (p == idx(3, 3) || p == idx(6, 6)) expected = 0.5L;
+    if (p == idx(6, 3)) expected = -0.5L;
+    EXPECT_EQ(n[p], expected) << "position " << p;
+  }
+  // u = sum a r / s^2 with r = 50 cm and 40 cm: u(z1) = -(50 + 40)/4, u(z3) = +(50 + 40)/4
+  EXPECT_NEAR(static_cast<double>(u[3]), -22.5, 1e-12);
+  EXPECT_NEAR(static_cast<double>(u[6]), 22.5, 1e-12);
+  clean_up(true);
+}
+
+// The elimination of the orientation unknowns equals the Schur complement of the full system.
+TEST_F(ObsPassTest, OrientationEliminationIsTheSchurComplement) {
+  run_pass("1 0 0 100\n2 0 100 100\n3 100 0 100\n4 120 130 100\n",
+           "1 2 5 0.0 10 1 0 0\n1 3 5 100.0 10 1 0 0\n1 4 5 47.0 10 1 0 0\n"
+           "4 1 6 0.0 10 1 0 0\n4 2 6 80.0 10 1 0 0\n4 3 6 161.0 10 1 0 0\n"
+           "1 4 0 177.0 1 3 0 0\n2 3 0 141.4 1 3 0 0\n");
+  // Rebuild the full normal equations from the scratch records.
+  Eigen::MatrixXd A = Eigen::MatrixXd::Zero(8, nu);
+  Eigen::VectorXd w(8), rr(8);
+  ScratchFiles scratch(ScratchFiles::Mode::read);
+  for (int t = 0; scratch.read(); ++t) {
+    int ni = iadr[4] == 1 ? 5 : 4;
+    for (int c = 1; c <= ni; ++c) A(t, icren[c] - 1) = static_cast<double>(a[c]);
+    w(t) = 1.0 / static_cast<double>(s * s);
+    rr(t) = static_cast<double>(r);
+  }
+  scratch.close();
+  Eigen::MatrixXd N = A.transpose() * w.asDiagonal() * A;
+  Eigen::VectorXd U = A.transpose() * w.asDiagonal() * rr;
+  Eigen::MatrixXd Noo = N.bottomRightCorner(nd, nd);
+  Eigen::MatrixXd Nxo = N.topRightCorner(n2, nd);
+  Eigen::MatrixXd reduced = N.topLeftCorner(n2, n2) - Nxo * Noo.inverse() * Nxo.transpose();
+  Eigen::VectorXd ureduced = U.head(n2) - Nxo * Noo.inverse() * U.tail(nd);
+  double scale = reduced.cwiseAbs().maxCoeff();
+  for (int p = 1; p <= n2; ++p) {
+    EXPECT_NEAR(static_cast<double>(u[p]), ureduced(p - 1), 1e-9 * ureduced.cwiseAbs().maxCoeff() + 1e-12);
+    for (int q = 1; q <= p; ++q)
+      EXPECT_NEAR(static_cast<double>(n[idx(p, q)]), reduced(p - 1, q - 1), 1e-12 * scale) << p << "," << q;
+  }
+  // The orientation rows stay as they were assembled.
+  for (int d = 1; d <= nd; ++d)
+    for (int p = 1; p <= n2 + d; ++p)
+      EXPECT_NEAR(static_cast<double>(n[idx(n2 + d, p)]), N(n2 + d - 1, p - 1), 1e-12 * scale);
+  clean_up(true);
+}
+
+}  // namespace

@@ -1,0 +1,178 @@
+// The project input files: the check that refuses a broken project, the first pass, the loading
+// of the stations and the list of instrument stations.
+#include <gtest/gtest.h>
+
+#include "state/failure.h"
+#include "state/globals.h"
+#include "driver/run.h"
+#include "temp_dir.h"
+
+using namespace geofit;
+using namespace std::string_literals;
+
+namespace {
+
+struct ProjectFilesTest : ::testing::Test {
+  TempDir dir;
+  void SetUp() override { reset_globals(); }
+  void TearDown() override { reset_globals(); }
+
+  // Opens NET.cor and NET.obn as the run does after the name was accepted.
+  void open_project(const std::string& cor, const std::string& obn) {
+    dir.write("NET.cor", cor);
+    dir.write("NET.obn", obn);
+    projectname = "NET";
+    ASSERT_TRUE(open_project_files());
+  }
+  void load(const std::string& cor, const std::string& obn) {
+    open_project(cor, obn);
+    check_project();
+    read_project();
+  }
+};
+
+const char* const square = "10 0 0 100\n3 100 0 101\n7 100 100 102\n";
+
+TEST_F(ProjectFilesTest, CodesNeedNotBeSortedOrConsecutive) {
+  load(square, "10 3 0 100.0 1 3 0 0\n3 7 0 100.0 1 3 0 0\n");
+  EXPECT_EQ(n1, 3);
+  EXPECT_EQ(n1_max, 10);
+  EXPECT_EQ(idst[1], 10);
+  EXPECT_EQ(idst[2], 3);
+  EXPECT_EQ(idst[3], 7);
+  EXPECT_EQ(idinv[3], 2);
+  EXPECT_EQ(idinv[10], 1);
+  EXPECT_EQ(idinv[7], 3);
+  EXPECT_EQ(x[2], 100.0L);
+  EXPECT_EQ(z[3], 102.0L);
+  EXPECT_EQ(n2, 9);
+  EXPECT_EQ(nu, 9);
+  EXPECT_EQ(n2v, 45);
+  EXPECT_EQ(nd, 0);
+  EXPECT_EQ(nd_max, 0);
+  EXPECT_EQ(nstp, 0);  // a station with only distances from it is no instrument station
+  EXPECT_EQ(fptr4, nullptr);
+  EXPECT_EQ(fptr5, nullptr);
+}
+
+TEST_F(ProjectFilesTest, RecordsMaySpanLinesOrShareOne) {
+  load("10\n0 0\n100 3 100 0\t101 7 100\n100\n102", "10 3 0\n100.0 1\n3 0 0 10 7 0 5.0 1 3 0 0\n");
+  EXPECT_EQ(n1, 3);
+  EXPECT_EQ(idst[3], 7);
+  EXPECT_EQ(y[3], 100.0L);
+  EXPECT_EQ(z[3], 102.0L);
+}
+
+TEST_F(ProjectFilesTest, DirectionSetsAndInstrumentStationsInOrderOfFirstAppearance) {
+  load(square,
+       "3 7 0 100.0 1 3 0 0\n"        // distance only: 3 is not yet an instrument station
+       "7 10 9 0.0 10 1 0 0\n"        // set 9 at station 7
+       "10 3 4 0.0 10 1 0 0\n"        // set 4 at station 10
+       "7 3 9 50.0 10 1 0 0\n"        // set 9 again
+       "3 10 0 100.0 10 5 1.5 1.5\n"  // zenith angle: 3 is an instrument station now
+       "10 7 0 0.5 1 6 0 0\n");
+  EXPECT_EQ(nd, 2);
+  EXPECT_EQ(nd_max, 9);
+  EXPECT_EQ(nu, 11);
+  ASSERT_EQ(nstp, 3);
+  EXPECT_EQ(stat_ins[1], 7);
+  EXPECT_EQ(stat_ins[2], 10);
+  EXPECT_EQ(stat_ins[3], 3);
+}
+
+TEST_F(ProjectFilesTest, TheCaseOfTheTypedNameIsKept) {
+  dir.write("MyNet.cor", square);
+  dir.write("MyNet.obn", "10 3 0 100.0 1 3 0 0\n");
+  projectname = "MyNet";
+  ASSERT_TRUE(open_project_files());
+  EXPECT_EQ(fname1, "MyNet.cor");
+  EXPECT_EQ(fname2, "MyNet.obn");
+  EXPECT_EQ(fname3, "MyNet.sl1");
+  EXPECT_EQ(fname4, "MyNet.st1");
+  std::fclose(fptr4);
+  std::fclose(fptr5);
+}
+
+// Every rule of the file formats, with the message that names file, line and fault.
+TEST_F(ProjectFilesTest, ABrokenProjectIsRefusedWithFileLineAndFault) {
+  const std::string ok_obs = "10 3 7 100.0 1 2 0 0\n";  // an angle reaches every station of square
+  struct Case {
+    std::string cor, obn, message;
+  } cases[] = {
+      {"", ok_obs, "NET.cor holds no station"},
+      {"10 0 0 100\n3 100 x 101\n", ok_obs, "NET.cor line 2: field 3 \"x\" is not a number"},
+      {"10 0 0 100\n3.5 100 0 101\n", ok_obs, "NET.cor line 2: field 1 \"3.5\" is not a whole number"},
+      {"10 0 0 100\n3 100 0\n", ok_obs, "NET.cor line 2: the record ends before its field 4"},
+      {"10 0 0 100\n10 100 0 101\n", ok_obs, "NET.cor line 2: station 10 appears twice"},
+      {"10 0 0 100\n0 100 0 101\n", ok_obs, "NET.cor line 2: station code 0 is not positive"},
+      {"10 0 0 100\n-4 100 0 101\n", ok_obs, "NET.cor line 2: station code -4 is not positive"},
+      {"10 0 0 100\n32768 100 0 101\n", ok_obs, "NET.cor line 2: station code 32768 is above 32767"},
+      {"10 0 0 100\n3 100 0 nan\n", ok_obs, "NET.cor line 2: field 4 \"nan\" is not a number"},
+      {"10 0 0 100\n3 100 0 \x1b[2J\x01\n", ok_obs, "NET.cor line 2: a control character"},
+      // A NUL ends a string in C, but not a token: "0\0" is no number, and no later pass can stop at it.
+      {"10 0 0 100\n3 100 0 0\0\n7 100 100 102\n"s, ok_obs, "NET.cor line 2: a control character"},
+      {square, "10 3 7 100.0 1 2\0 0 0\n"s, "NET.obn line 1: a control character"},
+      {square, ok_obs + "10 3 0 100.0 1 3 0 0\v\n", "NET.obn line 2: a control character"},
+      {square + std::string("\x7f\n"), ok_obs, "NET.cor line 4: a control character"},
+      // A station that no observation reaches.
+      {square + std::string("5 0 0 50\n"), ok_obs, "NET.cor line 4: station 5 has no observation"},
+      {"10 0 0 100\n5 0 0 50\n3 100 0 101\n7 100 100 102\n6 1 1 1\n", ok_obs, "NET.cor line 2: station 5 has no observation"},
+      {"10 0 0 100\n3 100 0 1.00000000000000000000x\n", ok_obs,
+       "NET.cor line 2: field 4 \"1.00000000000000...\" is not a number"},
+      {square, ok_obs + "10 12 0 100.0 1 3 0 0\n", "NET.obn line 2: station 12 is not in NET.cor"},
+      {square, ok_obs + "10\n3 0 100.0 1\n9 0 0\n", "NET.obn line 4: observation code 9 is not 1 to 6"},
+      {square, ok_obs + "10 3 0 100.0 1 0 0 0\n", "NET.obn line 2: observation code 0 is not 1 to 6"},
+      {square, ok_obs + "10 3 0 100.0 1 3 0\n", "NET.obn line 2: the record ends before its field 8"},
+      {square, ok_obs + "10 3 0 100.0 0 3 0 0\n", "NET.obn line 2: the m.s.e. is not positive"},
+      {square, ok_obs + "10 3 0 100.0 -1 3 0 0\n", "NET.obn line 2: the m.s.e. is not positive"},
+      {square, "10 3 4 0.0 10 1 0 0\n10 7 5 50.0 10 1 0 0\n", "NET.obn line 2: station 10 has the set numbers 4 and 5"},
+      {square, "10 3 4 0.0 10 1 0 0\n7 3 4 50.0 10 1 0 0\n", "NET.obn line 2: set 4 is used at stations 10 and 7"},
+      {square, "10 3 0 0.0 10 1 0 0\n", "NET.obn line 1: set number 0 is not positive"},
+      {square, "10 3 12 0.0 10 2 0 0\n", "NET.obn line 1: station 12 is not in NET.cor"},
+      {square, "10 3 3 0.0 10 2 0 0\n", "NET.obn line 1: the two targets of the angle are one station"},
+      {square, "10 3 0 0.0 10 7000000 0 0\n", "NET.obn line 1: observation code 7000000 is not 1 to 6"},
+      {square, "10 3 70000 100.0 1 3 0 0\n", "NET.obn line 1: field 3 is not a 16-bit whole number"},
+      {square, "10 10 0 0.0 1 6 0 0\n", "NET.obn line 1: the observation goes from station 10 to itself"},
+      // Stations at one horizontal position: the horizontal observations are undefined ...
+      {square + std::string("5 0 0 50\n"), "10 5 0 0.0 10 1 0 0\n", "NET.obn line 1: stations 10 and 5 are at one horizontal position"},
+      {square + std::string("5 0 0 50\n"), "3 7 10 0.0 10 2 0 0\n10 3 5 0.0 10 2 0 0\n", "NET.obn line 2: stations 10 and 5 are at one horizontal position"},
+      {square + std::string("5 0 0 50\n"), "10 5 0 50.0 1 3 0 0\n", "NET.obn line 1: stations 10 and 5 are at one horizontal position"},
+      {square + std::string("5 0 0 50\n"), "10 5 0 0.0 10 5 1 1\n", "NET.obn line 1: stations 10 and 5 are at one horizontal position"},
+      {square + std::string("5 0 0 100\n"), "10 5 0 50.0 1 4 0 0\n", "NET.obn line 1: stations 10 and 5 are at one point"},
+  };
+  for (const auto& c : cases) {
+    reset_globals();
+    open_project(c.cor, c.obn);
+    try {
+      check_project();
+      ADD_FAILURE() << "accepted: " << c.message;
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.message, c.message);
+    }
+    std::fclose(fptr4);
+    std::fclose(fptr5);
+  }
+}
+
+TEST_F(ProjectFilesTest, StationsAtOneHorizontalPositionAreFineForSpatialDistanceAndLevelling) {
+  open_project(square + std::string("5 0 0 50\n"), "10 5 0 50.0 1 4 0 0\n10 5 0 -50.0 1 6 0 0\n10 3 7 1.0 1 2 0 0\n");
+  EXPECT_NO_THROW(check_project());
+  std::fclose(fptr4);
+  std::fclose(fptr5);
+}
+
+TEST_F(ProjectFilesTest, AProjectBeyondThe16BitLimitsIsRefused) {
+  std::string cor;
+  for (int code = 1; code <= 10923; ++code) cor += std::to_string(code) + " " + std::to_string(code) + " 0 0\n";
+  open_project(cor, "1 2 0 1.0 1 3 0 0\n");
+  try {
+    check_project();
+    ADD_FAILURE() << "accepted 32769 unknowns";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.message, "NET.cor, NET.obn: 32769 unknowns, more than 32767");
+  }
+  std::fclose(fptr4);
+  std::fclose(fptr5);
+}
+
+}  // namespace

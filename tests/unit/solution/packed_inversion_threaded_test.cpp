@@ -1,0 +1,253 @@
+// The threaded inversion against the plain loops: on every matrix that the plain loops invert the
+// fast kernel must leave the same bits in every element (the 10 value bytes of each 80-bit
+// number) and nothing outside the matrix changed, and on every matrix that they refuse it must
+// refuse too. Dense matrices, normal matrices of networks (with leading zeros in their rows, also
+// negative zeros), a factor whose inverse overflows, singular matrices, and teams of any size.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "state/globals.h"
+#include "solution/kernels.h"
+#include "solution/solution.h"
+
+namespace geofit {
+namespace {
+
+using Packed = std::vector<real>;  // 1-based packed lower triangle, element 0 unused
+
+#if defined(__SANITIZE_ADDRESS__) || !defined(__OPTIMIZE__)
+constexpr long large_order = 600;  // sanitizers and -O0 make the plain loops several times slower
+#else
+constexpr long large_order = 1200;
+#endif
+
+real& el(Packed& a, long p, long q) { return a[idx(p, q)]; }
+
+// Dense and diagonally dominant (off-diagonal in [-1, 1], diagonal order + 1), so positive
+// definite by Gershgorin's theorem.
+Packed dominant(long order, unsigned seed) {
+  std::mt19937_64 gen(seed);
+  std::uniform_real_distribution<double> uni(-1, 1);
+  Packed a(packed_size(order) + 1);
+  for (long p = 1; p <= order; ++p)
+    for (long q = 1; q <= p; ++q) el(a, p, q) = p == q ? order + 1 + uni(gen) : uni(gen);
+  return a;
+}
+
+// Normal matrix of a 3-d network of `stations` on a jittered grid (spacing about 300 m): from
+// every station a distance, a direction-like row and a height difference to each of its six
+// nearest neighbours, as weighted rank-one terms, and, with `datum`, weights on x, y, z of the
+// first station and x, y of the second for the four free parameters (translations, rotation about
+// the vertical). In grid order the rows start with long runs of zeros; shuffled, the runs are
+// short and irregular.
+Packed network(long stations, unsigned seed, bool shuffled, bool datum = true) {
+  std::mt19937_64 gen(seed);
+  std::uniform_real_distribution<double> jitter(-100, 100), height(0, 60);
+  const long side = std::lround(std::ceil(std::sqrt(double(stations))));
+  std::vector<long> slot(stations);
+  std::iota(slot.begin(), slot.end(), 0);
+  if (shuffled) std::shuffle(slot.begin(), slot.end(), gen);
+  std::vector<real> px(stations), py(stations), pz(stations);
+  for (long s = 0; s < stations; ++s) {
+    px[s] = 300.0L * (slot[s] % side) + jitter(gen);
+    py[s] = 300.0L * (slot[s] / side) + jitter(gen);
+    pz[s] = height(gen);
+  }
+  const long order = 3 * stations;
+  Packed a(packed_size(order) + 1);
+  auto add = [&](const std::vector<long>& unknown, const std::vector<real>& c, real w) {
+    for (size_t u = 0; u < unknown.size(); ++u)
+      for (size_t v = 0; v < unknown.size(); ++v)
+        if (unknown[u] >= unknown[v]) el(a, unknown[u], unknown[v]) += w * c[u] * c[v];
+  };
+  for (long s = 0; s < stations; ++s) {
+    std::vector<long> near(stations);
+    std::iota(near.begin(), near.end(), 0);
+    auto dist2 = [&](long t) {
+      return (px[t] - px[s]) * (px[t] - px[s]) + (py[t] - py[s]) * (py[t] - py[s]);
+    };
+    std::sort(near.begin(), near.end(), [&](long u, long v) { return dist2(u) < dist2(v); });
+    for (long q = 1; q <= std::min(6L, stations - 1); ++q) {
+      const long t = near[q];
+      const real dx = px[t] - px[s], dy = py[t] - py[s], dz = pz[t] - pz[s];
+      const real h2 = dx * dx + dy * dy, d = std::sqrt(h2 + dz * dz);
+      const std::vector<long> xyz = {3 * s + 1, 3 * s + 2, 3 * s + 3,
+                                     3 * t + 1, 3 * t + 2, 3 * t + 3};
+      add(xyz, {-dx / d, -dy / d, -dz / d, dx / d, dy / d, dz / d}, 1 / 0.09L);
+      add({3 * s + 1, 3 * s + 2, 3 * t + 1, 3 * t + 2},
+          {-dy / h2 * rho, dx / h2 * rho, dy / h2 * rho, -dx / h2 * rho}, 1 / 9.0L);
+      add({3 * s + 3, 3 * t + 3}, {-1, 1}, 1 / 0.04L);
+    }
+  }
+  if (datum)
+    for (long u : {1L, 2L, 3L, 4L, 5L}) el(a, u, u) += 1e4L;
+  return a;
+}
+
+// Inverse of the packed matrix by both kernels (the fast one on `threads` threads, 0 for its own
+// choice): true when both refuse it, or both invert it and agree in every value bit, and the fast
+// kernel left element 0 and the elements behind the matrix as they were; otherwise false, with
+// the reason in `why`.
+bool kernels_agree(const Packed& a, long order, std::string& why, int threads = 0) {
+  constexpr size_t tail = 8;
+  Packed plain = a, fast(a.size() + tail);
+  std::memset(fast.data(), 0xA5, fast.size() * sizeof(real));
+  const Packed sentinels = fast;
+  std::copy(a.begin() + 1, a.end(), fast.begin() + 1);
+  const bool plain_ok = chol_plain(plain.data(), order);
+  const bool fast_ok = chol_fast(fast.data(), order, threads);
+  if (std::memcmp(&fast[0], &sentinels[0], sizeof(real)) != 0 ||
+      std::memcmp(&fast[a.size()], &sentinels[a.size()], tail * sizeof(real)) != 0) {
+    why = "fast kernel wrote outside the matrix";
+    return false;
+  }
+  if (plain_ok != fast_ok) {
+    why = std::string("plain ") + (plain_ok ? "inverts" : "refuses") + ", fast " +
+          (fast_ok ? "inverts" : "refuses");
+    return false;
+  }
+  if (!plain_ok) return true;  // a refused matrix holds a partial factor that nobody reads
+  for (size_t q = 1; q < a.size(); ++q)
+    if (std::memcmp(&plain[q], &fast[q], 10) != 0) {
+      why = "element " + std::to_string(q) + ": plain " + std::to_string(double(plain[q])) +
+            ", fast " + std::to_string(double(fast[q]));
+      return false;
+    }
+  return true;
+}
+
+bool inverts(const Packed& a, long order) {
+  Packed b = a;
+  return chol_plain(b.data(), order);
+}
+
+TEST(CholFast, DenseMatricesGiveTheSameBits) {
+  for (long order : {1L, 2L, 3L, 7L, 31L, 64L, 65L, 200L, 513L, large_order}) {
+    const Packed a = dominant(order, 17 + order);
+    ASSERT_TRUE(inverts(a, order)) << order;
+    std::string why;
+    EXPECT_TRUE(kernels_agree(a, order, why)) << "order " << order << ": " << why;
+  }
+}
+
+TEST(CholFast, NumberOfThreadsDoesNotChangeTheBits) {
+  // The steps of the fast kernel are cut by the size of the team (blocks of columns of T).
+  const Packed dense = dominant(200, 8), net = network(67, 2, true);
+  for (int threads : {1, 2, 3, 7, 16}) {
+    std::string why;
+    EXPECT_TRUE(kernels_agree(dense, 200, why, threads)) << threads << " threads: " << why;
+    EXPECT_TRUE(kernels_agree(net, 201, why, threads)) << threads << " threads, network: " << why;
+  }
+}
+
+TEST(CholFast, NetworkNormalMatricesGiveTheSameBits) {
+  struct Case {
+    long stations;
+    bool shuffled;
+  };
+  for (const Case c :
+       {Case{22, false}, Case{67, false}, Case{67, true}, Case{171, false}, Case{171, true}}) {
+    const long order = 3 * c.stations;
+    const Packed a = network(c.stations, 5 + c.stations, c.shuffled);
+    ASSERT_TRUE(inverts(a, order)) << order;
+    const long zeros = std::count(a.begin() + 1, a.end(), 0.0L);
+    EXPECT_GT(zeros, packed_size(order) / 2) << "a normal matrix of a network is sparse";
+    std::string why;
+    EXPECT_TRUE(kernels_agree(a, order, why))
+        << order << (c.shuffled ? " shuffled: " : ": ") << why;
+  }
+}
+
+TEST(CholFast, NegativeZerosKeepTheirSign) {
+  // A zero of A before a row's profile stays in L as it is, also -0; the fast kernel, which
+  // does not touch those elements, must leave the same sign as the plain division.
+  const long order = 3 * 67;
+  Packed a = network(67, 3, false);
+  long flipped = 0;
+  for (size_t q = 1; q < a.size(); ++q)
+    if (a[q] == 0 && ++flipped % 2 == 0) a[q] = -0.0L;
+  ASSERT_GT(flipped, 1000);
+  std::string why;
+  EXPECT_TRUE(kernels_agree(a, order, why)) << why;
+}
+
+TEST(CholFast, OverflowingInverseOfTheFactorGivesTheSameBits) {
+  // L bidiagonal with L(k, k) = 2^-511 and L(k + 1, k) = -2^-492 is formed exactly (powers of
+  // two, pivots 2^-38 of their diagonal); T = L^-1 has T(i, k) = 2^(19 (i - k) + 511), which
+  // overflows for i - k >= 836. The plain loops then form 0 * inf = NaN in front of the profile
+  // from row 839 on, so skipping those terms would change the result.
+  const long order = 850;
+  const real d = std::ldexp(1.0L, -511), c = std::ldexp(1.0L, -492);
+  Packed a(packed_size(order) + 1);
+  for (long k = 1; k <= order; ++k) {
+    el(a, k, k) = k == 1 ? d * d : c * c + d * d;
+    if (k > 1) el(a, k, k - 1) = -c * d;
+  }
+  Packed t = a;
+  ASSERT_TRUE(chol_plain(t.data(), order));
+  EXPECT_TRUE(std::isnan(el(t, order, 1))) << "the plain inverse must have met 0 * inf";
+  std::string why;
+  EXPECT_TRUE(kernels_agree(a, order, why)) << why;
+}
+
+TEST(CholFast, SingularMatricesAreRefusedByBoth) {
+  struct Case {
+    std::string name;
+    Packed a;
+    long order;
+  };
+  std::vector<Case> cases;
+  {
+    // Row and column 150 a copy of 149: the pivot of 150 is the rounding residue of zero.
+    Packed a = dominant(200, 9);
+    for (long q = 1; q <= 200; ++q)
+      if (q != 150) el(a, 150, q) = el(a, 149, q);
+    el(a, 150, 150) = el(a, 149, 149);
+    cases.push_back({"repeated row 150 of 200", a, 200});
+  }
+  {
+    // The network without its datum: translations and rotation are free.
+    cases.push_back({"network without datum", network(67, 11, true, false), 201});
+  }
+  {
+    Packed a = dominant(300, 4);
+    el(a, 280, 280) = std::numeric_limits<real>::quiet_NaN();
+    cases.push_back({"NaN on the diagonal of row 280", a, 300});
+  }
+  {
+    Packed a = dominant(100, 6);
+    el(a, 1, 1) = -1;
+    cases.push_back({"negative first pivot", a, 100});
+  }
+  for (const Case& c : cases) {
+    EXPECT_FALSE(inverts(c.a, c.order)) << c.name;
+    std::string why;
+    EXPECT_TRUE(kernels_agree(c.a, c.order, why)) << c.name << ": " << why;
+  }
+}
+
+TEST(CholFast, EntryPointUsesKernelsThatAgree) {
+  // chol inverts n[1 .. m(m+1)/2] of the globals with whichever kernel the build selects.
+  const long order = 2 * fast_chol_order + 1;
+  const Packed a = dominant(order, 23);
+  Packed expected = a;
+  ASSERT_TRUE(chol_plain(expected.data(), order));
+  reset_globals();
+  n = a;
+  m = static_cast<int16>(order);
+  ASSERT_TRUE(chol());
+  for (size_t q = 0; q < a.size(); ++q)
+    ASSERT_EQ(std::memcmp(&n[q], &expected[q], 10), 0) << "element " << q;
+  reset_globals();
+}
+
+}  // namespace
+}  // namespace geofit
