@@ -1,6 +1,7 @@
 // GEOFIT3: least-squares adjustment of a 3-D local surveying network. main is the list of the
 // steps of one run; each step lives in its own module.
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "console/console.h"
@@ -70,7 +71,8 @@ int run() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char* argv[]) {
+  if (std::optional<int> answered = take_command_line(argc, argv)) return *answered;
   if (!con::open()) return 1;
   return run();
 }

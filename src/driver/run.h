@@ -1,5 +1,6 @@
 // The steps of a run, in the order main calls them.
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,9 @@
 
 namespace geofit {
 
+// The command line: the exit status when it is answered by itself (--help, --version, a usage
+// error), otherwise nothing, with the project name, if given, typed ahead into the name box.
+std::optional<int> take_command_line(int argc, char* argv[]);
 void set_up_screen();          // step 1
 bool enter_project_name();     // steps 2-4; false when the user leaves with ESC
 bool open_project_files();     // steps 6-8; false after the missing-file box

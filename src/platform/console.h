@@ -62,6 +62,10 @@ std::string read_word();            // "%s"
 std::int16_t read_int();            // "%d", a 16-bit value
 long double read_real();            // "%Lf"
 
+// Queues one line of input that is read before anything else, as if it had been typed: echoed
+// where it is read, printed in the frame before it, and whatever follows comes from the input.
+void type_ahead(const std::string& line);
+
 // Scratch files to remove when an interrupt ends the run in the middle of a computation.
 void remove_on_interrupt(const std::vector<std::string>& names);
 

@@ -18,6 +18,13 @@ size_t script_pos = 0;
 unsigned char buffer[4096];
 ssize_t buffer_len = 0, buffer_pos = 0;
 int pending_second_code = -1;
+std::string typed_ahead;  // input given before the run, read before any other
+size_t ahead_pos = 0;
+
+int byte_typed_ahead() {
+  return ahead_pos < typed_ahead.size() ? static_cast<unsigned char>(typed_ahead[ahead_pos++]) : -1;
+}
+bool ahead_left() { return ahead_pos < typed_ahead.size(); }
 
 // Marks the time spent waiting, so that an interrupt ends the run through the cleanup.
 struct Wait {
@@ -45,17 +52,39 @@ int byte_from_stdin() {
 
 // One key in the console convention, from whichever source the console has.
 int raw_key() {
-  if (detail::mode == detail::Mode::terminal) return detail::terminal_key();
-  int c = detail::byte_from_input();
+  int c = byte_typed_ahead();
+  if (c < 0 && detail::mode == detail::Mode::terminal) return detail::terminal_key();
+  if (c < 0) c = detail::byte_from_input();
   if (c < 0) return 27;
   if (c == '\n' || c == '\r') return 13;
   return c;
+}
+
+// One line of bytes from `next` (-1 at the end of its input) with echo at the cursor; false
+// when there was nothing at all.
+bool read_bytes(std::string& line, int& echoed, int (*next)()) {
+  int c;
+  bool any = false;
+  while ((c = next()) >= 0) {
+    any = true;
+    if (c == '\n') break;
+    if (c == '\r') continue;
+    line += static_cast<char>(c);
+    // Echo what was typed, as a terminal would, without running past the right edge.
+    if (c >= 32 && c < 127 && cursor_col() < columns) {
+      char text[2] = {static_cast<char>(c), 0};
+      cputs(text);
+      ++echoed;
+    }
+  }
+  return any;
 }
 
 // One line of input with echo at the cursor; false at end of input with nothing typed.
 bool read_line(std::string& line, int& echoed) {
   line.clear();
   echoed = 0;
+  if (ahead_left()) return read_bytes(line, echoed, byte_typed_ahead);
   if (detail::mode == detail::Mode::terminal) {
     for (;;) {
       int key = detail::terminal_key();
@@ -76,21 +105,7 @@ bool read_line(std::string& line, int& echoed) {
       detail::terminal_present();
     }
   }
-  int c;
-  bool any = false;
-  while ((c = detail::byte_from_input()) >= 0) {
-    any = true;
-    if (c == '\n') break;
-    if (c == '\r') continue;
-    line += static_cast<char>(c);
-    // Echo what was typed, as a terminal would, without running past the right edge.
-    if (c >= 32 && c < 127 && cursor_col() < columns) {
-      char text[2] = {static_cast<char>(c), 0};
-      cputs(text);
-      ++echoed;
-    }
-  }
-  return any;
+  return read_bytes(line, echoed, detail::byte_from_input);
 }
 
 // Reads lines until one holds a token, and returns that token with the echoed width.
@@ -142,9 +157,16 @@ void script_input(std::string input) {
   script = std::move(input);
   script_pos = 0;
   pending_second_code = -1;
+  typed_ahead.clear();
+  ahead_pos = 0;
 }
 
 }  // namespace detail
+
+void type_ahead(const std::string& line) {
+  typed_ahead += line;
+  typed_ahead += '\n';
+}
 
 int getch() {
   if (pending_second_code >= 0) {

@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "temp_dir.h"
 
@@ -18,23 +19,42 @@ struct ProgramRun {
   std::string output;  // frames printed on standard output
 };
 
-inline ProgramRun run_program(const std::string& dir, const std::string& input) {
+struct CommandRun {
+  int status;  // exit status, or -1 when it did not exit normally
+  std::string out, err;
+};
+
+// Runs `binary` with `arguments` in `dir`, its input from a string; with `merged` its standard
+// error goes to the same place as its standard output.
+inline CommandRun run_command(const std::string& binary, const std::string& dir,
+                              const std::vector<std::string>& arguments, const std::string& input,
+                              bool merged = false) {
   TempDir io(false);
   io.write("input", input);
   pid_t pid = fork();
   if (pid == 0) {
     int in = open((io.path() + "/input").c_str(), O_RDONLY);
     int out = open((io.path() + "/output").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || chdir(dir.c_str()) != 0) _exit(126);
+    int err = merged ? out : open((io.path() + "/errors").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0 || chdir(dir.c_str()) != 0) _exit(126);
     dup2(in, 0);
     dup2(out, 1);
-    dup2(out, 2);
-    execl(GEOFIT3_BINARY, GEOFIT3_BINARY, static_cast<char*>(nullptr));
+    dup2(err, 2);
+    std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(binary.c_str(), argv.data());
     _exit(127);
   }
   int wstatus = 0;
   waitpid(pid, &wstatus, 0);
-  return {WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, io.read("output")};
+  return {WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, io.read("output"), io.read("errors")};
+}
+
+inline ProgramRun run_program(const std::string& dir, const std::string& input,
+                              const std::vector<std::string>& arguments = {}) {
+  CommandRun run = run_command(GEOFIT3_BINARY, dir, arguments, input, true);
+  return {run.status, run.out};
 }
 
 // The last frame of a run's output (the screen just before the closing sequence).
