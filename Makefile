@@ -1,13 +1,24 @@
-# Thin wrapper around CMake: make · make run · make test · make bench
+# Thin wrapper around CMake: make · make run · make test · make bench · make install · make package
 BUILD      ?= build
 BUILD_SAN  ?= build-san
 JOBS       ?= $(shell nproc)
+PREFIX     ?= /usr/local
+DESTDIR    ?=
 
-.PHONY: all run test bench clean
+.PHONY: all run test bench install package clean
 
+# The programs and their man pages.
 all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BUILD) -j $(JOBS) --target geofit3
+	cmake --build $(BUILD) -j $(JOBS) --target programs
+
+# Into $(DESTDIR)$(PREFIX): bin/, share/man/man1/, share/doc/geofit3/.
+install: all
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# The Debian package $(BUILD)/geofit3_VERSION_ARCH.deb, for /usr.
+package: all
+	cd $(BUILD) && cpack -G DEB
 
 run: all
 	cd examples && ../$(BUILD)/geofit3

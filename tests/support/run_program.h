@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <signal.h>
@@ -55,6 +56,18 @@ inline ProgramRun run_program(const std::string& dir, const std::string& input,
                               const std::vector<std::string>& arguments = {}) {
   CommandRun run = run_command(GEOFIT3_BINARY, dir, arguments, input, true);
   return {run.status, run.out};
+}
+
+// What a shell command prints on standard output.
+inline std::string command_output(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buf[4096];
+    size_t got;
+    while ((got = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, got);
+    pclose(pipe);
+  }
+  return out;
 }
 
 // The last frame of a run's output (the screen just before the closing sequence).
