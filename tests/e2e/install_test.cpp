@@ -9,7 +9,7 @@
 #include <set>
 #include <sstream>
 
-#include "run_program.h"
+#include "installed_tree.h"
 
 namespace {
 
@@ -18,29 +18,11 @@ namespace fs = std::filesystem;
 const std::string doc = "usr/share/doc/geofit3/";
 const std::string man1 = "usr/share/man/man1/";
 
-// Regular files under root, as paths relative to it.
-std::set<std::string> files_under(const fs::path& root) {
-  std::set<std::string> found;
-  for (const auto& entry : fs::recursive_directory_iterator(root))
-    if (entry.is_regular_file()) found.insert(fs::relative(entry.path(), root).string());
-  return found;
-}
-
-// The tree that `make install DESTDIR=... PREFIX=/usr` leaves.
 struct Installed : ::testing::Test {
-  TempDir root{false};
-  std::set<std::string> files;
-  std::vector<std::string> programs;
-  void SetUp() override {
-    CommandRun install = run_command("/usr/bin/env", root.path(),
-                                     {"DESTDIR=" + root.path(), GEOFIT3_CMAKE, "--install", GEOFIT3_BUILD_DIR,
-                                      "--prefix", "/usr"},
-                                     "");
-    ASSERT_EQ(install.status, 0) << install.out << install.err;
-    files = files_under(root.path());
-    for (const std::string& file : files)
-      if (file.rfind("usr/bin/", 0) == 0) programs.push_back(file.substr(8));
-  }
+  InstalledTree tree;
+  const std::set<std::string>& files = tree.files;
+  const std::vector<std::string>& programs = tree.programs;
+  void SetUp() override { ASSERT_EQ(tree.status, 0) << tree.messages; }
 };
 
 TEST_F(Installed, EveryProgramWithItsManPageTheReadmeAndTheExampleAndNothingElse) {
@@ -58,15 +40,15 @@ TEST_F(Installed, EveryProgramWithItsManPageTheReadmeAndTheExampleAndNothingElse
 
 TEST_F(Installed, TheProgramsAnswerVersionAndGeofit3RunsTheInstalledExample) {
   for (const std::string& program : programs) {
-    CommandRun version = run_command(root.path() + "/usr/bin/" + program, root.path(), {"--version"}, "");
+    CommandRun version = run_command(tree.path("usr/bin/" + program), tree.root.path(), {"--version"}, "");
     EXPECT_EQ(version.status, 0) << program;
     EXPECT_EQ(version.out, program + " " GEOFIT3_VERSION "\n") << program;
     EXPECT_EQ(version.err, "") << program;
   }
   TempDir work(false);
   for (const char* ext : {".cor", ".obn"})
-    fs::copy_file(root.path() + "/" + doc + "examples/HILLNET" + ext, work.path() + "/HILLNET" + ext);
-  CommandRun run = run_command(root.path() + "/usr/bin/geofit3", work.path(), {"HILLNET"},
+    fs::copy_file(tree.path(doc + "examples/HILLNET" + ext), work.path() + "/HILLNET" + ext);
+  CommandRun run = run_command(tree.path("usr/bin/geofit3"), work.path(), {"HILLNET"},
                                "1\n1\n7\n5\n1\n0\ny\n1\n2\n1\n2\n858.955\n \n2\ny\n\n");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(work.files(), (std::set<std::string>{"HILLNET.cor", "HILLNET.obn", "HILLNET.sl1", "HILLNET.st1"}));
