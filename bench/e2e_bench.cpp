@@ -14,6 +14,9 @@
 //   The peak memory is also given against the packed arrays the algorithm needs at its peak:
 //   n together with one more packed coordinate block (et_e of the free network, dn of a
 //   constraint).
+//   Then the cost of the progress of the long steps: the in-process run of PROGRESS_N stations
+//   with the progress shown (to a counter, at the terminal's rate) and without it, five times
+//   each in turn: the least wall and processor time of each.
 // Output
 //   One table on standard output.
 #include <fcntl.h>
@@ -48,6 +51,11 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr int plain_up_to = 1000;  // the plain loops take minutes beyond this
+constexpr int progress_n = 1000;
+constexpr int progress_rounds = 5;
+
+long progress_lines = 0;
+void count_progress_line(const std::string&) { ++progress_lines; }
 
 double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
@@ -105,14 +113,17 @@ struct Passes {
          constraints = 0, total = 0;
   long peak_kib = 0;
   double needed_kib = 0;
+  long progress_lines = 0;
+  double cpu = 0;  // processor time of the child, all threads
 };
 
 // The steps of the program in order, timed; run in the current directory.
-Passes timed_run(const std::string& input, bool plain) {
+Passes timed_run(const std::string& input, bool plain, bool progress) {
   Passes t;
   plain_kernels = plain;
   reset_globals();
   con::open_script(input);
+  if (progress) con::show_progress_with(count_progress_line);
   auto lap = [clock = Clock::now()](double& into) mutable {
     into = seconds_since(clock);
     clock = Clock::now();
@@ -150,6 +161,7 @@ Passes timed_run(const std::string& input, bool plain) {
   lap(t.constraints);
   t.total = seconds_since(start);
   t.needed_kib = (nn + 1.0 + n2v + 1.0) * sizeof(real) / 1024;
+  t.progress_lines = progress_lines;
   clean_up(true);
   struct rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -158,7 +170,7 @@ Passes timed_run(const std::string& input, bool plain) {
 }
 
 // timed_run in a child process, so that its peak memory is its own.
-Passes timed_in_child(const std::string& dir, const std::string& input, bool plain) {
+Passes timed_in_child(const std::string& dir, const std::string& input, bool plain, bool progress = false) {
   int fds[2];
   if (pipe(fds) != 0) std::exit(1);
   pid_t pid = fork();
@@ -167,7 +179,7 @@ Passes timed_in_child(const std::string& dir, const std::string& input, bool pla
     if (chdir(dir.c_str()) != 0) _exit(126);
     Passes t;
     try {
-      t = timed_run(input, plain);
+      t = timed_run(input, plain, progress);
     } catch (const Failure& failure) {
       std::fprintf(stderr, "bench_e2e: the run stopped: %s\n", failure.message.c_str());
       _exit(1);
@@ -179,8 +191,38 @@ Passes timed_in_child(const std::string& dir, const std::string& input, bool pla
   Passes t;
   if (read(fds[0], &t, sizeof t) != sizeof t) t = Passes{};
   close(fds[0]);
-  waitpid(pid, nullptr, 0);
+  struct rusage usage{};
+  wait4(pid, nullptr, 0, &usage);
+  t.cpu = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + 1e-6 * (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
   return t;
+}
+
+// The run of progress_n stations with and without progress, in turn; 0, or 1 when a run fails.
+int compare_progress(const std::string& gen_net) {
+  char dir_template[] = "/tmp/geofit3-bench-XXXXXX";
+  if (!mkdtemp(dir_template)) return 1;
+  const std::string base = dir_template, dir = base + "/run";
+  std::filesystem::create_directory(dir);
+  if (std::system(("cd " + dir + " && " + gen_net + " " + std::to_string(progress_n) + " 1 NET").c_str()) != 0)
+    return 1;
+  const std::string input = answers(dir + "/NET.cor", progress_n);
+  double off = 1e30, on = 1e30, off_cpu = 1e30, on_cpu = 1e30;
+  long lines = 0;
+  for (int round = 0; round < progress_rounds; ++round) {
+    const Passes without = timed_in_child(dir, input, false, false);
+    const Passes with = timed_in_child(dir, input, false, true);
+    if (without.total <= 0 || with.total <= 0) return 1;
+    off = std::min(off, without.total);
+    on = std::min(on, with.total);
+    off_cpu = std::min(off_cpu, without.cpu);
+    on_cpu = std::min(on_cpu, with.cpu);
+    lines = with.progress_lines;
+  }
+  std::filesystem::remove_all(base);
+  std::printf("\nProgress of the long steps, N = %d, least of %d runs each: without %.3f s (processor %.2f s), "
+              "with %.3f s (processor %.2f s, %ld lines shown); with / without %.4f (processor %.4f)\n",
+              progress_n, progress_rounds, off, off_cpu, on, on_cpu, lines, on / off, on_cpu / off_cpu);
+  return 0;
 }
 
 }  // namespace
@@ -224,5 +266,5 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     std::filesystem::remove_all(base);
   }
-  return 0;
+  return compare_progress(argv[2]);
 }

@@ -1,5 +1,6 @@
 // Benchmarks of the numerical kernels: the plain loops against the fast kernels on the same
-// input, the fast kernels also on one thread, and tables of the speed-ups at the end.
+// input, the fast kernels also on one thread, and tables of the speed-ups at the end; and the
+// cost of one call of the progress of a long step.
 //
 // chol: dense random positive-definite matrices (off-diagonal in [-1, 1], diagonal order + 1),
 // the worst case for the fast kernel, which then has no zero terms to skip. The plain loops need
@@ -15,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/console.h"
 #include "solution/kernels.h"
 #include "solution/parallel.h"
 
@@ -54,6 +56,22 @@ void register_chol(const char* name, int kernel) {
   }
 }
 
+// One call of the progress in a step that is shown (to a counter, at the terminal's rate): what
+// a long step pays for each call from its outer loops.
+long progress_lines = 0;
+void count_progress_line(const std::string&) { ++progress_lines; }
+
+void progress_call_bench(benchmark::State& state) {
+  con::show_progress_with(count_progress_line);
+  {
+    con::ProgressStep step("a step");
+    long done = 0;
+    for (auto _ : state) con::progress(++done, static_cast<long>(state.max_iterations));
+  }
+  con::show_progress_with(nullptr);
+  state.counters["lines"] = static_cast<double>(progress_lines);
+}
+
 // The console report, and the real time of every run kept by kernel and order.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
@@ -62,7 +80,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs)
-      if (!run.error_occurred)
+      if (!run.error_occurred && !run.run_name.args.empty())  // the chol runs, by order
         seconds_[{run.run_name.function_name, std::stol(run.run_name.args)}] =
             run.GetAdjustedRealTime() / 1e3;
   }
@@ -89,6 +107,8 @@ int main(int argc, char** argv) {
   register_chol("chol_plain", 0);
   register_chol("chol_fast_1_thread", 1);
   register_chol(all.c_str(), -1);
+  // Enough calls for more than a second in one step, so that the line is shown and redrawn.
+  benchmark::RegisterBenchmark("progress_call", progress_call_bench)->Iterations(4000000000L);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults

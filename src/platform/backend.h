@@ -18,6 +18,8 @@ bool terminal_open();
 void terminal_close();
 void terminal_present();
 int terminal_key();  // blocking; a decoded key in the console convention (0 = two-code key)
+// Draws `text` over the bottom row in the colours of its cells; "" draws the row of the screen.
+void terminal_bottom_row(const std::string& text);
 
 // Input sources of the other modes: one byte, or -1 at end of input.
 int byte_from_input();

@@ -66,6 +66,35 @@ long double read_real();            // "%Lf"
 // where it is read, printed in the frame before it, and whatever follows comes from the input.
 void type_ahead(const std::string& line);
 
+// Progress of a long step of the computation. On a terminal, from half a second into the step,
+// the bottom row shows its text and share done ("inverting the normal equations 37 %"), redrawn
+// at most ten times a second, and is given back to the screen when the step ends. Without a
+// terminal nothing is shown, and neither the frames nor the virtual screen change. Steps do not
+// nest; all calls come from the thread of the run, never from the workers of a kernel.
+void progress_begin(const char* text);
+void progress_end();
+// The step from its construction to its end, also when a failure leaves it.
+class ProgressStep {
+ public:
+  explicit ProgressStep(const char* text) { progress_begin(text); }
+  ~ProgressStep() { progress_end(); }
+  ProgressStep(const ProgressStep&) = delete;
+  ProgressStep& operator=(const ProgressStep&) = delete;
+};
+namespace progress_detail {
+extern long countdown;  // calls left before the clock is looked at
+void look(long done, long total);
+}  // namespace progress_detail
+// done of total parts of the step's work: a count and a test, the clock looked at only every so
+// many calls, so that it may stand in any outer loop.
+inline void progress(long done, long total) {
+  if (--progress_detail::countdown <= 0) progress_detail::look(done, total);
+}
+// Where the progress goes: `show` gets each line and "" when the row is given back (nullptr:
+// nowhere), `now_ms` is the clock in ms (nullptr: the steady clock). open() sets the terminal's
+// for a terminal; tests and benchmarks set their own.
+void show_progress_with(void (*show)(const std::string&), long (*now_ms)() = nullptr);
+
 // Scratch files to remove when an interrupt ends the run in the middle of a computation.
 void remove_on_interrupt(const std::vector<std::string>& names);
 

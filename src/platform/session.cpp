@@ -14,6 +14,7 @@ bool open() {
   if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
     if (!detail::terminal_open()) return false;
     detail::mode = detail::Mode::terminal;
+    show_progress_with(detail::terminal_bottom_row);
   } else {
     detail::mode = detail::Mode::frames;
   }
@@ -21,6 +22,7 @@ bool open() {
 }
 
 void open_script(std::string input) {
+  show_progress_with(nullptr);
   detail::mode = detail::Mode::script;
   detail::script_input(std::move(input));
   detail::reset_frames();
@@ -30,6 +32,7 @@ void open_script(std::string input) {
 }
 
 void close() {
+  show_progress_with(nullptr);
   if (detail::mode == detail::Mode::terminal) detail::terminal_close();
   detail::mode = detail::Mode::closed;
 }

@@ -121,6 +121,16 @@ void terminal_present() {
   refresh();
 }
 
+void terminal_bottom_row(const std::string& text) {
+  for (int col = 1; col < columns; ++col) {
+    Cell c = at(col, rows);
+    if (!text.empty()) c.ch = col >= 2 && col - 2 < static_cast<int>(text.size()) ? text[col - 2] : U' ';
+    draw_cell(col, rows, c);
+  }
+  move(cursor_row() - 1, cursor_col() - 1);
+  refresh();
+}
+
 int terminal_key() {
   for (;;) {
     wint_t ch;

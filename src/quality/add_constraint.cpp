@@ -164,7 +164,10 @@ bool contest() {
   append_record(code1, en);
   show_working();
   e -= c.b;
-  constraint_update(c, e, d);
+  {
+    con::ProgressStep step("updating the solution by the constraint");
+    constraint_update(c, e, d);
+  }
   ++nc;
   return true;
 }

@@ -52,7 +52,7 @@ void constraint_update(const Constraint& c, real e, real d) {
         dnp[q] = t;
       }
     }
-  });
+  }, RowWork::growing);
   for (long t = 1; t <= n2v; ++t) n[t] = n[t] - dn[t];
 }
 

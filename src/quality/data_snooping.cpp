@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/console.h"
 #include "state/globals.h"
 #include "state/scratch.h"
 #include "quality/quality.h"
@@ -99,9 +100,11 @@ real orientation_share(int16 d, int ni) {
 }
 
 void dasn(int16 observ) {
+  con::ProgressStep step("data snooping");
   orientation_corrections();
   ScratchFiles scratch(ScratchFiles::Mode::read);
   for (int16 iob = 1; iob <= observ && scratch.read(); ++iob) {
+    con::progress(iob - 1, observ);
     const real dv = observation_error();
     real t = 0;
     const bool defined = test_value(dv, adjusted_cofactor(coordinate_terms(iadr[4])), t);

@@ -33,6 +33,7 @@
 #include <limits>
 #include <string>
 
+#include "platform/console.h"
 #include "state/globals.h"
 #include "model/model.h"
 #include "report/report.h"
@@ -324,8 +325,10 @@ void ellxyz() {
   static const char* const constant[3] = {"(the coordinate x remains constant)\n",
                                           "(the coordinate y remains constant)\n",
                                           "(the coordinate z remains constant)\n"};
+  con::ProgressStep step("estimating the accuracy");
   const real factor = ndf > 0 ? sa2 : 1;
   for (int s = 1; s <= n1; ++s) {
+    con::progress(s - 1, n1);
     const int mask = fixed_mask(s);
     if (mask == 7) continue;
     real c[3][3];

@@ -22,6 +22,7 @@
 
 #include <vector>
 
+#include "platform/console.h"
 #include "state/globals.h"
 #include "solution/row_loops.h"
 #include "solution/solution.h"
@@ -35,6 +36,7 @@ namespace geofit {
 static constexpr real null_tolerance = 1e-9L;
 
 bool datum_fits(int16 d, long order, const real* xr, const real* yr, const real* zr) {
+  con::ProgressStep step("checking the datum of the free network");
   real nmax = 0;
   for (long k = 1; k <= packed_size(order); ++k) nmax = std::max(nmax, dfabs(n[k]));
   // Row p of N E^T, for every row in parallel; then the norms, summed over p in order.

@@ -3,6 +3,7 @@
 // operation and the order of the terms of every sum and take their speed from threads, streaming
 // operands and skipping exactly-zero terms. The packed arrays are 1-based: p points to element 0.
 #pragma once
+#include "platform/console.h"
 #include "state/real.h"
 
 namespace geofit {
@@ -22,5 +23,16 @@ bool chol_fast(real* p, long m, int threads = 0);
 // positive relative to A(k, k); radicand / A(k, k) >= 1 / cond(scaled A), and below 1e-12 it is
 // the rounding residue of a singular matrix. A NaN fails as well.
 inline bool pivot_ok(real diag, real radicand) { return diag > 0 && radicand > 1e-12L * diag; }
+
+// The progress of the inversion when phase 0 (factorisation), 1 (inversion of the factor) or 2
+// (product) has reached column or row k of m, for the steps' outer loops. The phases take about
+// a third of the time each (measured at order 6000: 3.8, 4.2 and 4.3 s); within a phase the share
+// is that of the multiply-adds of a dense matrix, with x = k / m: 3x^2 - 2x^3 of the
+// factorisation and of the product, 1 - (1 - x)^3 of the inversion of the factor.
+inline void chol_progress(int phase, long k, long m) {
+  const double x = m > 0 ? static_cast<double>(k) / static_cast<double>(m) : 1;
+  const double within = phase == 1 ? 1 - (1 - x) * (1 - x) * (1 - x) : x * x * (3 - 2 * x);
+  con::progress(static_cast<long>(1e6 * (phase + within)), 3000000);
+}
 
 }  // namespace geofit

@@ -20,6 +20,7 @@
 //   radicand A(k, k) - sum L(k, j)^2 of the factorisation that is not clearly positive relative
 //   to A(k, k). n[1 .. m(m+1)/2] then holds a partial factor that must not be used. Returns true
 //   otherwise.
+#include "platform/console.h"
 #include "state/globals.h"
 #include "solution/kernels.h"
 #include "solution/solution.h"
@@ -27,6 +28,7 @@
 namespace geofit {
 
 bool chol() {
+  con::ProgressStep step("inverting the normal equations");
   const long order = m;
   real* p = n.data();
   return plain_kernels || order < fast_chol_order ? chol_plain(p, order) : chol_fast(p, order);

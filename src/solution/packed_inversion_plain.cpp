@@ -27,6 +27,7 @@ static real& at(real* p, long row, long col) { return p[packed_size(row - 1) + c
 // A = L L^T, column by column; columns 1 .. col-1 already hold L, columns col .. m still hold A.
 static bool factorise(real* p, long order) {
   for (long col = 1; col <= order; ++col) {
+    chol_progress(0, col - 1, order);
     real sl = 0;
     for (long t = 1; t < col; ++t) sl += at(p, col, t) * at(p, col, t);
     const real diag = at(p, col, col);
@@ -46,6 +47,7 @@ static bool factorise(real* p, long order) {
 // above it already holds T.
 static void invert_factor(real* p, long order) {
   for (long col = 1; col <= order; ++col) {
+    chol_progress(1, col - 1, order);
     at(p, col, col) = 1 / at(p, col, col);
     for (long row = col + 1; row <= order; ++row) {
       real slx = 0;
@@ -59,6 +61,7 @@ static void invert_factor(real* p, long order) {
 // been overwritten when it is stored.
 static void multiply_transposed(real* p, long order) {
   for (long row = 1; row <= order; ++row) {
+    chol_progress(2, row - 1, order);
     for (long col = 1; col <= row; ++col) {
       real sxx = 0;
       for (long t = row; t <= order; ++t) sxx += at(p, t, row) * at(p, t, col);

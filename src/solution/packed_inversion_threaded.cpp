@@ -207,6 +207,7 @@ bool factor_diagonal_block(real* p, const long* f, long k0, long k1) {
 bool factorise(Team& team, real* p, const long* f, long m) {
   if (!factor_diagonal_block(p, f, 1, std::min(1 + panel, m + 1))) return false;
   for (long k0 = 1; k0 + panel <= m; k0 += panel) {
+    chol_progress(0, k0 - 1, m);
     const long k1 = k0 + panel;
     std::atomic<bool> ok{true};
     team.run((m - k1 + panel) / panel, [&](long item, int) {
@@ -333,6 +334,7 @@ void invert_factor(Team& team, real* p, const long* f, long m) {
   std::vector<real*> t(width);
   for (long c = 0; c < width; ++c) t[c] = buffer.data() + c * stride;
   for (long k0 = 1; k0 <= m; k0 += width) {
+    chol_progress(1, k0 - 1, m);
     const long k1 = std::min(k0 + width, m + 1);
     team.run((k1 - k0 + group - 1) / group, [&](long item, int) {
       Columns w{p,
@@ -418,6 +420,7 @@ void multiply_transposed(Team& team, real* p, long m) {
   std::vector<std::vector<real>> strips(team.size(),
                                         std::vector<real>((tile_rows + tile_cols) * strip_pitch));
   for (long i0 = 1; i0 <= m; i0 += out_rows) {
+    chol_progress(2, i0 - 1, m);
     const long i1 = std::min(i0 + out_rows, m + 1);
     const long bands = (i1 - i0 + tile_rows - 1) / tile_rows;
     const long columns = (i1 - 1 + tile_cols - 1) / tile_cols;
