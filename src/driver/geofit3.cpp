@@ -29,9 +29,26 @@ int end_after_failure(const Failure& failure) {
   return closing_sequence(status);
 }
 
+// A directory that another run holds, or where no lock file can be made, is refused before any
+// file is created or changed: a box, then the same news on standard error once the screen is
+// restored.
+int refuse_directory(con::Lock lock) {
+  const bool busy = lock == con::Lock::busy;
+  int status = 1;
+  try {
+    show_message_box(busy ? "Another run is using this directory"
+                          : std::string("The lock file <") + con::lock_file + "> cannot be created");
+  } catch (const con::RunEnd& end) {
+    status = end.status;
+  }
+  return closing_sequence(status, busy ? "another run is using this directory"
+                                       : std::string("the lock file ") + con::lock_file + " cannot be created");
+}
+
 int run() {
   try {
     set_up_screen();
+    if (const con::Lock lock = con::lock_directory(); lock != con::Lock::taken) return refuse_directory(lock);
     if (!enter_project_name()) return closing_sequence(0);
     clear_message();
     if (!open_project_files()) return closing_sequence(1);

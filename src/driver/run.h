@@ -43,6 +43,8 @@ void show_completion();        // step 25
 // Step 26: releases the arrays, closes the report and removes the scratch files; the report too
 // when the run did not finish.
 void clean_up(bool finished);
-int closing_sequence(int status);  // step 27; returns the exit status
+// Step 27, then the directory's lock is released and a note, when there is one, goes to standard
+// error; returns the exit status.
+int closing_sequence(int status, const std::string& note = {});
 
 }  // namespace geofit

@@ -33,5 +33,6 @@ void begin_wait();
 void end_wait();
 bool interrupted();
 void restore_terminal_modes_on_interrupt(bool on);
+bool lock_held();  // async-signal-safe
 
 }  // namespace con::detail

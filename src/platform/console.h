@@ -60,6 +60,14 @@ std::string read_word();            // "%s"
 std::int16_t read_int();            // "%d", a 16-bit value
 long double read_real();            // "%Lf"
 
+// The lock of the current directory, held by a run from before it creates any file to its end:
+// the scratch files have fixed names, so only one run at a time may work in a directory.
+inline constexpr char lock_file[] = "geofit3.lock";
+enum class Lock { taken, busy, failed };  // busy: another run holds it; failed: no lock file
+Lock lock_directory();
+// Removes the lock file and releases the lock (also done by an interrupt); nothing when not held.
+void unlock_directory();
+
 // Scratch files to remove when an interrupt ends the run in the middle of a computation.
 void remove_on_interrupt(const std::vector<std::string>& names);
 

@@ -31,6 +31,7 @@ void on_signal(int) {
     return;
   }
   for (int f = 0; f < file_count; ++f) unlink(files[f]);
+  if (detail::lock_held()) unlink(lock_file);  // last: the directory is free once its files are gone
   if (restore_modes) {
     if (have_saved_modes) tcsetattr(STDIN_FILENO, TCSANOW, &saved_modes);
     ssize_t ignored = write(STDOUT_FILENO, terminal_reset, sizeof terminal_reset - 1);

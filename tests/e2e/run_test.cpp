@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "run_program.h"
 
@@ -19,6 +20,12 @@ struct RunTest : ::testing::Test {
       std::filesystem::copy_file(std::string(GEOFIT3_EXAMPLES) + "/HILLNET" + ext, dir.path() + "/" + name + ext);
   }
   std::set<std::string> files(std::initializer_list<std::string> names) { return names; }
+  // Every file of the directory with its contents.
+  std::map<std::string, std::string> contents() {
+    std::map<std::string, std::string> out;
+    for (const std::string& name : dir.files()) out[name] = dir.read(name);
+    return out;
+  }
 };
 
 TEST_F(RunTest, ANineCharacterNameIsRefusedAndANewOneTypedAfterSpace) {
@@ -116,6 +123,45 @@ TEST_F(RunTest, AnInterruptRemovesTheFilesOfTheRunAndExits130) {
     EXPECT_EQ(program.wait(), 130) << sig;
     EXPECT_EQ(dir.files(), files({"NET.cor", "NET.obn"})) << sig;
   }
+}
+
+// The scratch files have fixed names: while one run waits in a dialog, a second run in the same
+// directory is refused at once with a box and a line on standard error, and changes nothing; the
+// first run then ends with the report that it gives alone.
+TEST_F(RunTest, ASecondRunInTheSameDirectoryIsRefusedAndChangesNothing) {
+  copy_example("NET");
+  copy_example("OTHER");
+  RunningProgram first = start_program(dir.path());
+  first.type("NET\n");
+  ASSERT_TRUE(wait_for_file(dir.path() + "/tempora5"));
+  usleep(100000);
+  const std::map<std::string, std::string> before = contents();
+  ProgramRun second = run_program(dir.path(), " OTHER\n" + fixed_datum_answers);
+  EXPECT_EQ(second.status, 1);
+  EXPECT_NE(second.output.find("     Another run is using this directory"), std::string::npos) << second.output;
+  EXPECT_NE(second.output.find("Press any key to return to the main menu"), std::string::npos);
+  EXPECT_EQ(second.errors, "geofit3: another run is using this directory\n");
+  EXPECT_TRUE(contents() == before) << "the second run changed a file of the first";
+
+  first.type(fixed_datum_answers);
+  EXPECT_EQ(first.wait(), 0);
+  EXPECT_EQ(dir.files(), files({"NET.cor", "NET.obn", "NET.sl1", "OTHER.cor", "OTHER.obn"}));
+  TempDir alone(false);
+  for (const char* ext : {".cor", ".obn"})
+    std::filesystem::copy_file(std::string(GEOFIT3_EXAMPLES) + "/HILLNET" + ext, alone.path() + "/NET" + ext);
+  ASSERT_EQ(run_program(alone.path(), "NET\n" + fixed_datum_answers).status, 0);
+  EXPECT_EQ(dir.read("NET.sl1"), alone.read("NET.sl1"));
+}
+
+// The kernel releases the lock of a run that dies: a lock file left behind stops no later run,
+// which removes it at its end.
+TEST_F(RunTest, ALockFileLeftBehindByADeadRunStopsNobody) {
+  copy_example("NET");
+  dir.write("geofit3.lock", "");
+  ProgramRun run = run_program(dir.path(), "NET\n" + fixed_datum_answers);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output.find("Another run"), std::string::npos);
+  EXPECT_EQ(dir.files(), files({"NET.cor", "NET.obn", "NET.sl1"}));
 }
 
 }  // namespace

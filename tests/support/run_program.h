@@ -16,6 +16,7 @@
 struct ProgramRun {
   int status;          // exit status, or -1 when it did not exit normally
   std::string output;  // frames printed on standard output
+  std::string errors;  // lines printed on standard error
 };
 
 inline ProgramRun run_program(const std::string& dir, const std::string& input) {
@@ -25,16 +26,17 @@ inline ProgramRun run_program(const std::string& dir, const std::string& input) 
   if (pid == 0) {
     int in = open((io.path() + "/input").c_str(), O_RDONLY);
     int out = open((io.path() + "/output").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || chdir(dir.c_str()) != 0) _exit(126);
+    int err = open((io.path() + "/errors").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0 || chdir(dir.c_str()) != 0) _exit(126);
     dup2(in, 0);
     dup2(out, 1);
-    dup2(out, 2);
+    dup2(err, 2);
     execl(GEOFIT3_BINARY, GEOFIT3_BINARY, static_cast<char*>(nullptr));
     _exit(127);
   }
   int wstatus = 0;
   waitpid(pid, &wstatus, 0);
-  return {WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, io.read("output")};
+  return {WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, io.read("output"), io.read("errors")};
 }
 
 // The last frame of a run's output (the screen just before the closing sequence).
