@@ -41,6 +41,7 @@ void eliminate_orientations() {
   // are computed in u itself.
   std::FILE* file = std::fopen("tempora5", "w");
   if (!file) throw Failure{"The scratch file <tempora5> cannot be created"};
+  note_created("tempora5");
   for (long d = 1; d <= nd; ++d) std::fprintf(file, "%.20Lf\n", u[n2 + d]);
   std::fclose(file);
 }

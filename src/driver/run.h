@@ -22,6 +22,8 @@ bool enter_project_name();     // steps 2-4; false when the user leaves with ESC
 bool open_project_files();     // steps 6-8; false after the missing-file box
 void check_project();          // both input files checked completely; throws Failure
 void create_run_files();       // step 10: report and scratch files
+// A file the run has created: the cleanup and an interrupt remove it.
+void note_created(const std::string& name);
 void read_project();           // steps 11-13: the four below, in order
 void search_files();           // step 11: first pass
 void allocate_arrays();        // step 12
@@ -40,8 +42,8 @@ bool constraint_cycle();
 // brings the continuation menu back.
 bool next_constraint();
 void show_completion();        // step 25
-// Step 26: releases the arrays, closes the report and removes the scratch files; the report too
-// when the run did not finish.
+// Step 26: releases the arrays, closes the report and removes the files the run created; the
+// report too when the run did not finish.
 void clean_up(bool finished);
 // Step 27, then the directory's lock is released and a note, when there is one, goes to standard
 // error; returns the exit status.

@@ -1,7 +1,12 @@
-// create_run_files and clean_up: the report file and the scratch files of a run. A leftover
-// constraint list of an interrupted earlier run is removed first, so that the list always holds
-// this run's constraints only.
+// create_run_files, note_created and clean_up: the report file and the scratch files of a run.
+// The cleanup, like an interrupt, removes only the files this run has created; a file of the same
+// name that was there before and that the run never wrote stays (a "tempora5" beside a project
+// without directions). A leftover constraint list of an interrupted earlier run is removed first,
+// so that the list always holds this run's constraints only; from then on the directory lock
+// makes every "contest" there this run's own.
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "driver/failure.h"
 #include "driver/globals.h"
@@ -11,45 +16,47 @@
 namespace geofit {
 namespace {
 
-const char* const scratch_files[] = {"tempora1", "tempora2", "tempora3", "tempora4", "c_____22"};
-bool report_created = false;
+std::vector<std::string> created;  // in the order of their creation
 
 void create_empty(const char* name, const char* mode) {
   std::FILE* file = std::fopen(name, mode);
   if (!file) throw Failure{std::string("The scratch file <") + name + "> cannot be created"};
+  note_created(name);
   std::fclose(file);
 }
 
 }  // namespace
 
+void note_created(const std::string& name) {
+  if (std::find(created.begin(), created.end(), name) != created.end()) return;
+  created.push_back(name);
+  con::remove_on_interrupt(name);
+}
+
 void create_run_files() {
   std::remove("contest");
+  note_created("contest");  // created later by the first accepted constraint
   fptr6 = std::fopen(fname3.c_str(), "w");
   if (!fptr6) throw Failure{"The report file <" + fname3 + "> cannot be created"};
-  report_created = true;
-  con::remove_on_interrupt({"tempora1", "tempora2", "tempora3", "tempora4", "tempora5", "c_____22", "contest", fname3});
+  note_created(fname3);
   create_empty("tempora1", "w");
   for (const char* name : {"tempora2", "tempora3", "tempora4"}) create_empty(name, "wb");
   std::FILE* c22 = std::fopen("c_____22", "w");
   if (!c22) throw Failure{"The scratch file <c_____22> cannot be created"};
+  note_created("c_____22");
   std::fprintf(c22, "%s         ", fname3.c_str());
   std::fclose(c22);
 }
 
 void clean_up(bool finished) {
-  bool had_directions = l[1] != 0;
   if (fptr4) std::fclose(fptr4);
   if (fptr5) std::fclose(fptr5);
   if (fptr6) std::fclose(fptr6);
   fptr4 = fptr5 = fptr6 = nullptr;
-  if (report_created) {
-    for (const char* name : scratch_files) std::remove(name);
-    if (had_directions) std::remove("tempora5");
-    std::remove("contest");
-    if (!finished) std::remove(fname3.c_str());
-  }
-  report_created = false;
-  con::remove_on_interrupt({});
+  for (const std::string& name : created)
+    if (!finished || name != fname3) std::remove(name.c_str());
+  created.clear();
+  con::remove_nothing_on_interrupt();
   reset_globals();
 }
 

@@ -68,8 +68,10 @@ Lock lock_directory();
 // Removes the lock file and releases the lock (also done by an interrupt); nothing when not held.
 void unlock_directory();
 
-// Scratch files to remove when an interrupt ends the run in the middle of a computation.
-void remove_on_interrupt(const std::vector<std::string>& names);
+// The files that an interrupt in the middle of a computation removes: each file the run
+// creates is added before it is created; the list is emptied when the run has removed them.
+void remove_on_interrupt(const std::string& name);
+void remove_nothing_on_interrupt();
 
 // The virtual screen, for tests.
 const Cell& cell(int col, int row);

@@ -164,4 +164,39 @@ TEST_F(RunTest, ALockFileLeftBehindByADeadRunStopsNobody) {
   EXPECT_EQ(dir.files(), files({"NET.cor", "NET.obn", "NET.sl1"}));
 }
 
+// A "tempora5" that was there before the run, beside a project without directions, is not the
+// run's: neither the end of the run nor an interrupt in the middle of a computation removes it.
+TEST_F(RunTest, AFileTheRunDidNotCreateOutlivesTheRun) {
+  std::ifstream obn(std::string(GEOFIT3_EXAMPLES) + "/HILLNET.obn");
+  std::string line, without_directions;
+  while (std::getline(obn, line))
+    if (line.find(" 1 0.000 0.000") == std::string::npos) without_directions += line + "\n";
+  dir.write("NET.obn", without_directions);
+  std::filesystem::copy_file(std::string(GEOFIT3_EXAMPLES) + "/HILLNET.cor", dir.path() + "/NET.cor");
+  const std::string earlier = "a file of an earlier run\n";
+  dir.write("tempora5", earlier);
+
+  EXPECT_EQ(run_program(dir.path(), "NET\n" + fixed_datum_answers).status, 0);
+  EXPECT_EQ(dir.files(), files({"NET.cor", "NET.obn", "NET.sl1", "tempora5"}));
+  EXPECT_EQ(dir.read("tempora5"), earlier);
+  std::filesystem::remove(dir.path() + "/NET.sl1");
+
+  // The frames go into a pipe of one page that nobody reads: once it is full the run stops in the
+  // middle of writing a frame, after it has created its files and outside any wait for input, so
+  // the interrupt handler itself does the cleanup.
+  int frames[2];
+  ASSERT_EQ(pipe(frames), 0);
+  ASSERT_GE(fcntl(frames[1], F_SETPIPE_SZ, 4096), 0);
+  RunningProgram program = start_program(dir.path(), frames[1]);
+  ::close(frames[1]);
+  program.type("NET\n" + fixed_datum_answers);
+  ASSERT_TRUE(wait_for_full_pipe(program.pid));
+  EXPECT_TRUE(dir.exists("tempora1"));
+  kill(program.pid, SIGINT);
+  EXPECT_EQ(program.wait(), 130);
+  ::close(frames[0]);
+  EXPECT_EQ(dir.files(), files({"NET.cor", "NET.obn", "tempora5"}));
+  EXPECT_EQ(dir.read("tempora5"), earlier);
+}
+
 }  // namespace

@@ -67,12 +67,13 @@ struct RunningProgram {
   }
 };
 
-inline RunningProgram start_program(const std::string& dir) {
+// Its standard output goes to `output` when given, else to /dev/null.
+inline RunningProgram start_program(const std::string& dir, int output = -1) {
   int fds[2];
   if (pipe(fds) != 0) std::abort();
   pid_t pid = fork();
   if (pid == 0) {
-    int out = open("/dev/null", O_WRONLY);
+    int out = output >= 0 ? output : open("/dev/null", O_WRONLY);
     if (out < 0 || chdir(dir.c_str()) != 0) _exit(126);
     dup2(fds[0], 0);
     dup2(out, 1);
@@ -82,6 +83,18 @@ inline RunningProgram start_program(const std::string& dir) {
   }
   ::close(fds[0]);
   return {pid, fds[1]};
+}
+
+// Waits up to five seconds until the program is blocked writing into a full pipe.
+inline bool wait_for_full_pipe(pid_t pid) {
+  for (int t = 0; t < 250; ++t) {
+    std::ifstream wchan("/proc/" + std::to_string(pid) + "/wchan");
+    std::string where;
+    wchan >> where;
+    if (where.find("pipe_write") != std::string::npos) return true;
+    usleep(20000);
+  }
+  return false;
 }
 
 // Waits up to five seconds for a file to appear (or, with present = false, to go).
