@@ -71,6 +71,7 @@ int run() {
       if (!next_constraint()) break;
     }
     create_file_st1();
+    keep_results();
     show_completion();
     clean_up(true);
     return closing_sequence(0);

@@ -21,7 +21,7 @@ void set_up_screen();          // step 1
 bool enter_project_name();     // steps 2-4; false when the user leaves with ESC
 bool open_project_files();     // steps 6-8; false after the missing-file box
 void check_project();          // both input files checked completely; throws Failure
-void create_run_files();       // step 10: report and scratch files
+void create_run_files();       // step 10: report (its draft) and scratch files
 // A file the run has created: the cleanup and an interrupt remove it.
 void note_created(const std::string& name);
 void read_project();           // steps 11-13: the four below, in order
@@ -41,9 +41,17 @@ bool constraint_cycle();
 // Steps 22-23 until a constraint is added (true) or the user stops (false); a refused constraint
 // brings the continuation menu back.
 bool next_constraint();
+// The report and the final file are written under draft_name(NAME) beside NAME and take its place
+// only when the run finishes. replaceable: NAME may be replaced (not a directory, not protected);
+// keep_at_finish: the complete draft of NAME is to take its place; keep_results: every such draft
+// takes its place, all together (throws Failure when one cannot).
+std::string draft_name(const std::string& name);
+bool replaceable(const std::string& name);
+void keep_at_finish(const std::string& name);
+void keep_results();
 void show_completion();        // step 25
-// Step 26: releases the arrays, closes the report and removes the files the run created; the
-// report too when the run did not finish.
+// Step 26: releases the arrays, closes the report and removes the files the run created; when the
+// run finished, its results first take their place (keep_results), else their drafts go too.
 void clean_up(bool finished);
 // Step 27, then the directory's lock is released and a note, when there is one, goes to standard
 // error; returns the exit status.

@@ -1,4 +1,5 @@
-// create_run_files, note_created and clean_up: the report file and the scratch files of a run.
+// create_run_files, note_created and clean_up: the report file (written as a draft, see drafts.cpp)
+// and the scratch files of a run.
 // The cleanup, like an interrupt, removes only the files this run has created; a file of the same
 // name that was there before and that the run never wrote stays (a "tempora5" beside a project
 // without directions). A leftover constraint list of an interrupted earlier run is removed first,
@@ -36,9 +37,11 @@ void note_created(const std::string& name) {
 void create_run_files() {
   std::remove("contest");
   note_created("contest");  // created later by the first accepted constraint
-  fptr6 = std::fopen(fname3.c_str(), "w");
+  const std::string draft = draft_name(fname3);
+  if (replaceable(fname3)) fptr6 = std::fopen(draft.c_str(), "w");
   if (!fptr6) throw Failure{"The report file <" + fname3 + "> cannot be created"};
-  note_created(fname3);
+  note_created(draft);
+  keep_at_finish(fname3);
   create_empty("tempora1", "w");
   for (const char* name : {"tempora2", "tempora3", "tempora4"}) create_empty(name, "wb");
   std::FILE* c22 = std::fopen("c_____22", "w");
@@ -49,12 +52,12 @@ void create_run_files() {
 }
 
 void clean_up(bool finished) {
+  if (finished) keep_results();
   if (fptr4) std::fclose(fptr4);
   if (fptr5) std::fclose(fptr5);
   if (fptr6) std::fclose(fptr6);
   fptr4 = fptr5 = fptr6 = nullptr;
-  for (const std::string& name : created)
-    if (!finished || name != fname3) std::remove(name.c_str());
+  for (const std::string& name : created) std::remove(name.c_str());  // a kept draft is gone
   created.clear();
   con::remove_nothing_on_interrupt();
   reset_globals();

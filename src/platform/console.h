@@ -72,6 +72,8 @@ void unlock_directory();
 // creates is added before it is created; the list is emptied when the run has removed them.
 void remove_on_interrupt(const std::string& name);
 void remove_nothing_on_interrupt();
+// While held, an interrupt waits and ends the run when released.
+void hold_interrupts(bool on);
 
 // The virtual screen, for tests.
 const Cell& cell(int col, int row);

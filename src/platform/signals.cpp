@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <pthread.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -73,5 +74,12 @@ void remove_on_interrupt(const std::string& name) {
 }
 
 void remove_nothing_on_interrupt() { file_count = 0; }
+
+void hold_interrupts(bool on) {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, sig);
+  pthread_sigmask(on ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
+}
 
 }  // namespace con

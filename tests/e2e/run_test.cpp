@@ -97,8 +97,8 @@ TEST_F(RunTest, EndOfInputEndsTheRunAndRemovesItsUnfinishedFiles) {
             std::string::npos);
 }
 
-// While the run waits in a dialog its files exist; "c_____22" holds the report name and nine
-// blanks. End of input then removes them all, the unfinished report too.
+// While the run waits in a dialog its files exist, the report as its draft; "c_____22" holds the
+// report name and nine blanks. End of input then removes them all, the unfinished report too.
 TEST_F(RunTest, TheFilesOfARunExistWhileItWaitsAndGoAtItsEnd) {
   copy_example("NET");
   RunningProgram program = start_program(dir.path());
@@ -106,7 +106,7 @@ TEST_F(RunTest, TheFilesOfARunExistWhileItWaitsAndGoAtItsEnd) {
   ASSERT_TRUE(wait_for_file(dir.path() + "/tempora5"));
   usleep(100000);
   EXPECT_EQ(dir.read("c_____22"), "NET.sl1         ");
-  for (const char* name : {"NET.sl1", "tempora1", "tempora2", "tempora3", "tempora4"})
+  for (const char* name : {"NET.sl1.new", "tempora1", "tempora2", "tempora3", "tempora4"})
     EXPECT_TRUE(dir.exists(name)) << name;
   EXPECT_EQ(program.wait(), 1);
   EXPECT_EQ(dir.files(), files({"NET.cor", "NET.obn"}));
@@ -197,6 +197,53 @@ TEST_F(RunTest, AFileTheRunDidNotCreateOutlivesTheRun) {
   ::close(frames[0]);
   EXPECT_EQ(dir.files(), files({"NET.cor", "NET.obn", "tempora5"}));
   EXPECT_EQ(dir.read("tempora5"), earlier);
+}
+
+// The report and the final file of an earlier, complete run stay as they were whenever a later
+// run does not finish: an interrupt in a dialog or in the middle of a computation, end of input
+// in a dialog, a failure. A run that finishes replaces both.
+TEST_F(RunTest, ARunThatDoesNotFinishLeavesTheEarlierResults) {
+  copy_example("NET");
+  ASSERT_EQ(run_program(dir.path(), "NET\n2\nn\n2\ny\n\n").status, 0);  // free network
+  const std::string report = dir.read("NET.sl1"), final_file = dir.read("NET.st1");
+  const std::set<std::string> results = files({"NET.cor", "NET.obn", "NET.sl1", "NET.st1"});
+  ASSERT_EQ(dir.files(), results);
+  auto expect_earlier_results = [&](const std::string& end) {
+    EXPECT_EQ(dir.files(), results) << end;
+    EXPECT_TRUE(dir.read("NET.sl1") == report) << end << ": the report changed";
+    EXPECT_TRUE(dir.read("NET.st1") == final_file) << end << ": the final file changed";
+  };
+
+  RunningProgram waiting = start_program(dir.path());
+  waiting.type("NET\n");
+  ASSERT_TRUE(wait_for_file(dir.path() + "/tempora5"));
+  usleep(100000);
+  kill(waiting.pid, SIGINT);
+  EXPECT_EQ(waiting.wait(), 130);
+  expect_earlier_results("interrupt at the reference-frame dialog");
+
+  int frames[2];  // a full pipe stops the run outside any wait (see AFileTheRunDidNotCreate...)
+  ASSERT_EQ(pipe(frames), 0);
+  ASSERT_GE(fcntl(frames[1], F_SETPIPE_SZ, 4096), 0);
+  RunningProgram computing = start_program(dir.path(), frames[1]);
+  ::close(frames[1]);
+  computing.type("NET\n" + fixed_datum_answers);
+  ASSERT_TRUE(wait_for_full_pipe(computing.pid));
+  kill(computing.pid, SIGINT);
+  EXPECT_EQ(computing.wait(), 130);
+  ::close(frames[0]);
+  expect_earlier_results("interrupt outside a wait");
+
+  EXPECT_EQ(run_program(dir.path(), "NET\n").status, 1);
+  expect_earlier_results("end of input at the reference-frame dialog");
+  EXPECT_EQ(run_program(dir.path(), "NET\n1\n1\n4\n0\n\n").status, 1);  // singular
+  expect_earlier_results("failure");
+
+  EXPECT_EQ(run_program(dir.path(), "NET\n1\n1\n7\n5\n1\n0\nn\n2\ny\n\n").status, 0);  // fixed datum
+  EXPECT_EQ(dir.files(), results);
+  EXPECT_FALSE(dir.read("NET.sl1") == report);
+  EXPECT_NE(dir.read("NET.sl1").find("Fixed points:   1xyz  5x"), std::string::npos);
+  EXPECT_NE(dir.read("NET.st1"), final_file);
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ TEST_F(CycleTest, EachSolutionListsEveryConstraintInForceOldestFirst) {
   con::open_script("4\n2\n8\n");
   ASSERT_TRUE(constraint_cycle());
   std::fflush(fptr6);
-  const std::string report = dir.read("NET.sl1");
+  const std::string report = dir.read(draft_name("NET.sl1"));
   const std::string rule = std::string(69, '_') + "\n\n";
   const std::string table =
       "  Station          Approximate  Coordinates               Corrections\n"
