@@ -25,7 +25,7 @@ void show_completion() {
   getcode();
 }
 
-int closing_sequence(int status, const std::string& note) {
+int closing_sequence(int status, const std::vector<std::string>& notes) {
   con::snapshot();
   hide_cursor(24);
   con::textbackground(con::black);
@@ -35,7 +35,7 @@ int closing_sequence(int status, const std::string& note) {
   con::close();
   con::unlock_directory();
   // After the terminal is restored, so that the line stays readable below the shell prompt.
-  if (!note.empty()) std::fprintf(stderr, "geofit3: %s\n", note.c_str());
+  for (const std::string& note : notes) std::fprintf(stderr, "geofit3: %s\n", note.c_str());
   return status;
 }
 

@@ -53,8 +53,8 @@ void show_completion();        // step 25
 // Step 26: releases the arrays, closes the report and removes the files the run created; when the
 // run finished, its results first take their place (keep_results), else their drafts go too.
 void clean_up(bool finished);
-// Step 27, then the directory's lock is released and a note, when there is one, goes to standard
-// error; returns the exit status.
-int closing_sequence(int status, const std::string& note = {});
+// Step 27, then the directory's lock is released and each note goes to standard error as a line;
+// returns the exit status.
+int closing_sequence(int status, const std::vector<std::string>& notes = {});
 
 }  // namespace geofit

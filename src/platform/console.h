@@ -24,10 +24,12 @@ struct Cell {
   int bg = black;
 };
 
-// Thrown when the run has to end from inside a read: end of input (status 1) or an interrupt
-// signal (status 130). The driver catches it and runs the cleanup and the closing sequence.
+// Thrown when the run has to end from inside a read: end of input (status 1, with the question
+// that was waiting, as the screen shows it) or an interrupt signal (status 130). The driver
+// catches it and runs the cleanup and the closing sequence.
 struct RunEnd {
   int status;
+  std::string question = {};
 };
 
 // Opens the console: a terminal when standard input and output are terminals, else plain-text
@@ -52,7 +54,7 @@ void present();
 void snapshot();
 
 // One key without echo, in the console convention: a cursor or function key arrives as 0 followed
-// by its second code; Enter is 13; end of input reads as ESC (27).
+// by its second code; Enter is 13. End of input is no key: it throws RunEnd{1}.
 int getch();
 // Formatted input with echo at the cursor: one line, its first token; the rest is dropped.
 // A number that does not parse blanks the field and is read again. End of input throws RunEnd{1}.

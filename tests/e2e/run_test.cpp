@@ -246,4 +246,50 @@ TEST_F(RunTest, ARunThatDoesNotFinishLeavesTheEarlierResults) {
   EXPECT_NE(dir.read("NET.st1"), final_file);
 }
 
+// End of input is no answer: wherever it comes the run ends with status 1 and one line on standard
+// error that names the question that was waiting. Once every section of the report is written
+// (the final-file question, the completion box) the results are kept as a finished run leaves
+// them; before, nothing of the run is left.
+TEST_F(RunTest, EndOfInputNamesTheWaitingQuestionAndKeepsACompleteReport) {
+  copy_example("NET");
+  const std::string free_network = "NET\n2\nn\n2\n";
+  ASSERT_EQ(run_program(dir.path(), free_network + "y\n\n").status, 0);
+  const std::string report = dir.read("NET.sl1"), final_file = dir.read("NET.st1");
+  const std::set<std::string> project = files({"NET.cor", "NET.obn"});
+  struct Case {
+    std::string input, question;
+    std::set<std::string> left;
+  } cases[] = {
+      {"NETWORK123\n", "BAD PROJECTNAME press SPACE BAR to enter a new one or press ESC to return to main menu",
+       project},
+      {"NOPE\n", "The file <NOPE.cor> is not available Press any key to return to the main menu", project},
+      {"NET\n", "Enter your option [1, 2 or 3]", project},
+      {"NET\n1\n1\n4\n0\n",
+       "The normal equations are singular: the datum defect is not removed Press any key to return to the main "
+       "menu",
+       project},
+      {free_network,
+       "Do you want a file to be created, including the final adjusted coordinates of the network' station "
+       "points [y/n]",
+       files({"NET.cor", "NET.obn", "NET.sl1"})},
+      {free_network + "y\n", "... PROGRAM HAS BEEN COMPLETED ... press any key to return to main menu",
+       files({"NET.cor", "NET.obn", "NET.sl1", "NET.st1"})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    std::filesystem::remove(dir.path() + "/NET.sl1");
+    std::filesystem::remove(dir.path() + "/NET.st1");
+    ProgramRun run = run_program(dir.path(), c.input);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors, "geofit3: end of input at: " + c.question + "\n");
+    EXPECT_EQ(dir.files(), c.left);
+    if (c.left.count("NET.sl1")) {
+      EXPECT_TRUE(dir.read("NET.sl1") == report) << "the kept report differs";
+    }
+    if (c.left.count("NET.st1")) {
+      EXPECT_EQ(dir.read("NET.st1"), final_file);
+    }
+  }
+}
+
 }  // namespace
