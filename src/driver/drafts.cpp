@@ -1,8 +1,10 @@
-// draft_name, replaceable, keep_at_finish and keep_results: the report and the final file are
+// draft_name, replaceable, keep_at_finish, keep_results and discard_results: the report and the final file are
 // written under a draft name beside them and take the place of the earlier files only when the
 // run finishes, so that a run that does not finish (a failure, an interrupt, end of input before
 // the report is complete) leaves the earlier results as they were.
+#include <cstdio>
 #include <filesystem>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -44,5 +46,7 @@ void keep_results() {
   con::hold_interrupts(false);
   if (!failed.empty()) throw Failure{"The file <" + failed + "> cannot be replaced"};
 }
+
+void discard_results() { to_keep.clear(); }
 
 }  // namespace geofit

@@ -44,11 +44,13 @@ bool next_constraint();
 // The report and the final file are written under draft_name(NAME) beside NAME and take its place
 // only when the run finishes. replaceable: NAME may be replaced (not a directory, not protected);
 // keep_at_finish: the complete draft of NAME is to take its place; keep_results: every such draft
-// takes its place, all together (throws Failure when one cannot).
+// takes its place, all together (throws Failure when one cannot); discard_results: none does (the
+// cleanup removes the drafts with the other files of the run).
 std::string draft_name(const std::string& name);
 bool replaceable(const std::string& name);
 void keep_at_finish(const std::string& name);
 void keep_results();
+void discard_results();
 void show_completion();        // step 25
 // Step 26: releases the arrays, closes the report and removes the files the run created; when the
 // run finished, its results first take their place (keep_results), else their drafts go too.

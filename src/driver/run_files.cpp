@@ -52,7 +52,10 @@ void create_run_files() {
 }
 
 void clean_up(bool finished) {
-  if (finished) keep_results();
+  if (finished)
+    keep_results();
+  else
+    discard_results();
   if (fptr4) std::fclose(fptr4);
   if (fptr5) std::fclose(fptr5);
   if (fptr6) std::fclose(fptr6);

@@ -70,8 +70,8 @@ Lock lock_directory();
 // Removes the lock file and releases the lock (also done by an interrupt); nothing when not held.
 void unlock_directory();
 
-// The files that an interrupt in the middle of a computation removes: each file the run
-// creates is added before it is created; the list is emptied when the run has removed them.
+// The files that an interrupt in the middle of a computation removes: each file is added once the
+// run has created it; the list is emptied when the run has removed them itself.
 void remove_on_interrupt(const std::string& name);
 void remove_nothing_on_interrupt();
 // While held, an interrupt waits and ends the run when released.

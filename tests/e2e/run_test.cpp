@@ -292,4 +292,17 @@ TEST_F(RunTest, EndOfInputNamesTheWaitingQuestionAndKeepsACompleteReport) {
   }
 }
 
+// The draft of the report could not take the place of a directory: the run is refused where the
+// report would have been created, before any result is computed, and the directory stays.
+TEST_F(RunTest, AReportNameThatIsADirectoryIsRefusedBeforeTheAdjustment) {
+  copy_example("NET");
+  std::filesystem::create_directory(dir.path() + "/NET.sl1");
+  ProgramRun run = run_program(dir.path(), "NET\n\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.output.find("The report file <NET.sl1> cannot be created"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("SELECT AN OPTION FOR THE DEFINITION"), std::string::npos);
+  EXPECT_EQ(dir.files(), files({"NET.cor", "NET.obn", "NET.sl1"}));
+  EXPECT_TRUE(std::filesystem::is_directory(dir.path() + "/NET.sl1"));
+}
+
 }  // namespace
