@@ -31,7 +31,7 @@ class Tokens {
   }
   // The next token, which a record must have.
   void need(const char* what) {
-    if (!next()) refuse(std::string("the record ends before its ") + what, line_);
+    if (!next()) refuse(std::string("the record ends before its ") + what, token_line_);
   }
   int integer(const char* what) {
     need(what);

@@ -85,6 +85,7 @@ constexpr int fixed_line_head = 47, fixed_line_width = 104, max_fixed_points = 9
 
 void read_fixed_points(Lines& in, Report& r) {
   const int at = in.line();
+  r.fixed_points_line = at;
   const std::string head = "                                 Fixed points: ";
   std::string_view l = in.take("the fixed points");
   if (l.substr(0, head.size()) != head) in.refuse("\"Fixed points:\" expected", at);
@@ -227,7 +228,8 @@ void read_table(Lines& in, const Report& r, Solution& s, const Solution* first) 
   for (const FixedPoint& p : r.fixed_points) {
     bool found = false;
     for (const StationResult& st : s.stations) found = found || st.code == p.code;
-    if (!found) in.refuse("the fixed point " + std::to_string(p.code) + " is not in the coordinate table");
+    if (!found) in.refuse("the fixed point " + std::to_string(p.code) + " is not in the coordinate table",
+                          r.fixed_points_line);
   }
 }
 

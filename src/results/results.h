@@ -111,6 +111,7 @@ struct Report {
   std::string project;
   bool free_network = false;  // inner constraints; else fixed coordinates
   std::vector<FixedPoint> fixed_points;
+  int fixed_points_line = 0;  // report line of the fixed points
   int rank_deficiency = 0;
   std::vector<Solution> solutions;  // at least the first
 };
