@@ -8,10 +8,8 @@
 #include <functional>
 #include <string>
 
-#include "in_process.h"
-#include "quality/quality.h"
+#include "finished_run.h"
 #include "results/results.h"
-#include "temp_dir.h"
 
 namespace {
 
@@ -30,28 +28,12 @@ int line_of(const std::string& text, const std::string& needle) {
   return at == std::string::npos ? 0 : 1 + static_cast<int>(std::count(text.begin(), text.begin() + at, '\n'));
 }
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // The demonstration network adjusted in-process with station 1 fixed in xyz and 5 in x, and
 // with data snooping; the globals of the adjustment stay for the comparison.
 struct ReportReader : ::testing::Test {
   TempDir dir;
   std::string report;
-  void SetUp() override {
-    for (const char* ext : {".cor", ".obn"})
-      dir.write(std::string("NET") + ext, slurp(std::string(GEOFIT3_EXAMPLES) + "/HILLNET" + ext));
-    solve_project("NET", "1\n1\n7\n5\n1\n0\n");
-    first_label();
-    wri_cor();
-    snoop = 1;
-    adjusted_observations();
-    accuracy_section();
-    std::fflush(fptr6);
-    report = dir.read("NET.sl1");
-  }
+  void SetUp() override { report = finish_example_run(dir, "NET", example_fixed_datum, true); }
   void TearDown() override { clean_up(true); }
 };
 
