@@ -217,15 +217,21 @@ std::vector<std::pair<double, double>> shifts(const Solution& s, const Solution&
   return out;
 }
 
-// Grid lines with their coordinates along the frame, every `step` metres.
+// Grid lines with their coordinates along the frame, every `step` metres (at most max_grid_lines
+// a direction, counted in whole steps so that a step below the resolution of far coordinates
+// cannot stall the loop).
+constexpr int max_grid_lines = 40;
 void write_grid(std::string& out, const Frame& f, double step) {
   out += "<g class=\"grid\">";
   const double x_end = f.xmin + f.plan_width / f.scale, y_end = f.ymax - f.plan_height / f.scale;
-  for (double x = std::ceil(f.xmin / step) * step; x <= x_end; x += step) {
+  const double x_first = std::ceil(f.xmin / step), y_first = std::ceil(y_end / step);
+  for (int i = 0; i < max_grid_lines && (x_first + i) * step <= x_end; ++i) {
+    const double x = (x_first + i) * step;
     put(out, "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>", f.px(x), f.top, f.px(x), f.top + f.plan_height);
     put(out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">%.0f</text>", f.px(x), f.top + f.plan_height + 14, x);
   }
-  for (double y = std::ceil(y_end / step) * step; y <= f.ymax; y += step) {
+  for (int i = 0; i < max_grid_lines && (y_first + i) * step <= f.ymax; ++i) {
+    const double y = (y_first + i) * step;
     put(out, "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>", f.left, f.py(y), f.left + f.plan_width, f.py(y));
     put(out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\">%.0f</text>", f.left - 4, f.py(y) + 4, y);
   }
