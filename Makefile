@@ -30,9 +30,10 @@ test:
 
 bench:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BUILD) -j $(JOBS) --target geofit3 gen_net bench_all bench_e2e
+	cmake --build $(BUILD) -j $(JOBS) --target geofit3 geofit3-view gen_net bench_all bench_e2e bench_view
 	$(BUILD)/bench/bench_all
 	$(BUILD)/bench/bench_e2e $(CURDIR)/$(BUILD)/geofit3 $(CURDIR)/$(BUILD)/bench/gen_net
+	$(BUILD)/bench/bench_view $(CURDIR)/$(BUILD)/geofit3 $(CURDIR)/$(BUILD)/geofit3-view $(CURDIR)/$(BUILD)/bench/gen_net
 
 # Every libFuzzer target (tests/fuzz/CMakeLists.txt), built with clang and run FUZZ_SECONDS each.
 fuzz:

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <string>
+#include <unordered_set>
 
 #include "results/results.h"
 
@@ -240,6 +241,9 @@ bool is_station(const Solution& s, int code) {
 }
 
 void read_data(Lines& in, Solution& s, const Solution* first) {
+  std::unordered_set<int> codes;
+  for (const StationResult& st : s.stations) codes.insert(st.code);
+  auto is_code = [&](int code) { return codes.count(code) > 0; };
   in.blanks(1);
   const int at = in.line();
   const auto k = in.fields(" %d.2 ADJUSTED DATA:", "\" " + std::to_string(s.number) + ".2 ADJUSTED DATA:\"");
@@ -272,7 +276,7 @@ void read_data(Lines& in, Solution& s, const Solution* first) {
     o.adjusted = v[7];
     o.type = whole(in, v[8], 1, observation_types, "the observation type", o.line);
     if (s.snooping) o.ti = v[9];
-    if (!is_station(s, o.from) || !is_station(s, o.to) || (o.type == 2 && !is_station(s, o.third)))
+    if (!is_code(o.from) || !is_code(o.to) || (o.type == 2 && !is_code(o.third)))
       in.refuse("the observation names a station that is not in the coordinate table", o.line);
     if (first) {
       const size_t t = s.observations.size();

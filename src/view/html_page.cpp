@@ -156,16 +156,21 @@ Points segment_points(const Segment& seg, const Solution& s, const Frame& f) {
   return p;
 }
 
-std::string observation_title(const ObservationResult& o, double p) {
-  std::string t;
-  put(t, "%d: %s %d \u2192 %d", o.number, results::type_name(o.type), o.from, o.to);
-  if (o.type == 1) put(t, ", set %d", o.third);
-  if (o.type == 2) put(t, " and %d", o.third);
-  put(t, "\nobserved %.4f %s \u00b1 %.2f %s\nerror %.2f %s, adjusted %.4f %s", o.observed, results::value_unit(o.type),
-      o.mse, results::error_unit(o.type), o.error, results::error_unit(o.type), o.adjusted,
-      results::value_unit(o.type));
-  if (given(o.ti)) put(t, "\nti %.2f, p %s", o.ti, p_text(p).c_str());
-  return t;
+// The tooltip of observation t: what was observed, and its error in every solution.
+std::string observation_title(const Analysis& a, size_t t) {
+  const Solution& first = *a.solutions.front().solution;
+  const ObservationResult& o = first.observations[t];
+  const char* value = results::value_unit(o.type);
+  const char* error = results::error_unit(o.type);
+  std::string text;
+  put(text, "%d: %s %d \u2192 %d", o.number, results::type_name(o.type), o.from, o.to);
+  if (o.type == 2) put(text, " and %d", o.third);
+  put(text, "\nobserved %.4f %s \u00b1 %.2f %s, error %.2f %s", o.observed, value, o.mse, error, o.error, error);
+  if (given(o.ti)) put(text, "\nti %.2f, p %s", o.ti, p_text(a.solutions.front().snooping.p_values[t]).c_str());
+  for (size_t v = 1; v < a.solutions.size(); ++v)
+    put(text, "\nsolution %d: error %.2f %s", a.solutions[v].solution->number, a.solutions[v].solution->observations[t].error,
+        error);
+  return text;
 }
 
 std::string station_title(const StationResult& st, bool instrument, const PlanEllipse& e) {
@@ -286,8 +291,7 @@ std::string ellipse_caption(const SolutionAnalysis& sa, const Options& o) {
   return t;
 }
 
-void write_legend(std::string& out, const Frame& f, const SolutionAnalysis& sa, const Analysis& a, const Scales& sc,
-                  int view) {
+void write_legend(std::string& out, const Frame& f, const SolutionAnalysis& sa, const Analysis& a, const Scales& sc) {
   const double top = f.top + f.plan_height + margin_bottom + 6;
   put(out, "<g class=\"legend\" transform=\"translate(%.1f %.1f)\">", f.left, top);
   put(out, "<rect class=\"frame\" x=\"0\" y=\"0\" width=\"%.1f\" height=\"%.1f\"/>", f.plan_width, legend_height - 10);
@@ -309,8 +313,8 @@ void write_legend(std::string& out, const Frame& f, const SolutionAnalysis& sa, 
   out += "<g transform=\"translate(235 14)\">";
   for (int t = 1; t <= results::observation_types; ++t) {
     const double y = (t - 1) * 17.0;
-    put(out, "<line class=\"o%d\" x1=\"0\" y1=\"%.0f\" x2=\"40\" y2=\"%.0f\"/><text x=\"48\" y=\"%.0f\">%s</text>", t, y, y,
-        y + 4, results::type_name(t));
+    put(out, "<path class=\"o%d\" d=\"M0 %.0f 40 %.0f\"/><text x=\"48\" y=\"%.0f\">%s</text>", t, y, y, y + 4,
+        results::type_name(t));
   }
   out += "</g>";
   // Column 3: ellipses, their scale and the shifts.
@@ -322,9 +326,9 @@ void write_legend(std::string& out, const Frame& f, const SolutionAnalysis& sa, 
   write_bar(out, 0, 40, bar_cm / 100 * sc.ellipse * f.scale, bar_cm, "cm", bar_cm < 0.1 ? 3 : bar_cm < 1 ? 1 : 0);
   if (sc.shift > 0) {
     put(out,
-        "<line class=\"shift\" x1=\"0\" y1=\"66\" x2=\"36\" y2=\"66\" marker-end=\"url(#arrow%d)\"/>"
+        "<line class=\"shift\" x1=\"0\" y1=\"66\" x2=\"36\" y2=\"66\" marker-end=\"url(#arrow)\"/>"
         "<text class=\"shift\" x=\"46\" y=\"70\">shift against solution 1, \u00d7 %s</text>",
-        view, thousands(sc.shift).c_str());
+        thousands(sc.shift).c_str());
     const double shift_cm = nice_below(std::max(1e-6, 100 / (sc.shift * f.scale) * 100));
     write_bar(out, 0, 92, shift_cm / 100 * sc.shift * f.scale, shift_cm, "cm",
               shift_cm < 0.1 ? 3 : shift_cm < 1 ? 1 : 0);
@@ -332,78 +336,48 @@ void write_legend(std::string& out, const Frame& f, const SolutionAnalysis& sa, 
   out += "</g></g>";
 }
 
-void write_plan(std::string& out, const Analysis& a, int view, const Frame& f, const Scales& sc,
-                const std::vector<std::vector<Segment>>& segments) {
-  const SolutionAnalysis& sa = a.solutions[view];
+// The suspect observations of data snooping, ranked, with their ti.
+void write_suspects(std::string& out, const Analysis& a, const SolutionAnalysis& sa, const Frame& f,
+                    const std::vector<std::vector<Segment>>& segments) {
   const Solution& s = *sa.solution;
-  const double height = f.top + f.plan_height + margin_bottom + legend_height;
-  put(out,
-      "<svg class=\"plan\" xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f "
-      "%.0f\">",
-      width, height, width, height);
-  put(out,
-      "<defs><marker id=\"arrow%d\" viewBox=\"0 0 10 10\" refX=\"9\" refY=\"5\" markerWidth=\"7\" markerHeight=\"7\" "
-      "orient=\"auto\"><path d=\"M0,0 L10,5 L0,10 z\" fill=\"#0b7d3e\"/></marker></defs>",
-      view + 1);
-  put(out, "<rect class=\"paper\" x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\"/>", f.left, f.top, f.plan_width,
-      f.plan_height);
-  const Solution& first = *a.solutions.front().solution;
-  const double extent = std::max(f.plan_width, f.plan_height) / f.scale;
-  write_grid(out, f, nice_below(extent / 5));
-
-  // Observations, one line per observation (an angle: one per ray), under everything else.
-  out += "<g class=\"obs\">";
-  for (size_t t = 0; t < s.observations.size(); ++t) {
+  for (size_t rank = 0; rank < sa.snooping.flagged.size(); ++rank) {
+    const int t = sa.snooping.flagged[rank];
     const ObservationResult& o = s.observations[t];
+    put(out, "<g class=\"flagged\" data-obs=\"%d\"><title>", o.number);
+    out += escaped("suspect " + std::to_string(rank + 1) + " of " + std::to_string(sa.snooping.flagged.size()) + "\n" +
+                   observation_title(a, t));
+    out += "</title>";
     for (const Segment& seg : segments[t]) {
       const Points p = segment_points(seg, s, f);
-      put(out, "<line class=\"o%d\" x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"><title>", o.type, p.x1, p.y1, p.x2,
-          p.y2);
-      out += escaped(observation_title(o, sa.snooping.p_values[t]));
-      out += "</title></line>";
+      put(out, "<line class=\"flag\" x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>", p.x1, p.y1, p.x2, p.y2);
     }
+    if (!segments[t].empty()) {
+      const Points p = segment_points(segments[t].front(), s, f);
+      put(out, "<text class=\"fl\" x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">%d: ti %.2f</text>", (p.x1 + p.x2) / 2,
+          (p.y1 + p.y2) / 2 - 5, o.number, o.ti);
+    }
+    out += "</g>";
+  }
+}
+
+// Shift arrows of a constraint solution against the first solution.
+void write_shifts(std::string& out, const Solution& s, const Solution& first, const Frame& f, double magnification) {
+  const auto d = shifts(s, first);
+  out += "<g class=\"shift\">";
+  for (size_t i = 0; i < s.stations.size(); ++i) {
+    if (d[i].first == 0 && d[i].second == 0) continue;
+    const double x = f.px(first.stations[i].adjusted[0]), y = f.py(first.stations[i].adjusted[1]);
+    put(out, "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" marker-end=\"url(#arrow)\"/>", x, y,
+        x + d[i].first * magnification * f.scale, y - d[i].second * magnification * f.scale);
   }
   out += "</g>";
+}
 
-  // Suspect observations of data snooping, ranked, with their ti.
-  if (!sa.snooping.flagged.empty()) {
-    out += "<g class=\"suspects\">";
-    for (size_t rank = 0; rank < sa.snooping.flagged.size(); ++rank) {
-      const int t = sa.snooping.flagged[rank];
-      const ObservationResult& o = s.observations[t];
-      put(out, "<g class=\"flagged\" data-obs=\"%d\"><title>", o.number);
-      out += escaped("suspect " + std::to_string(rank + 1) + " of " + std::to_string(sa.snooping.flagged.size()) + "\n" +
-                     observation_title(o, sa.snooping.p_values[t]));
-      out += "</title>";
-      for (const Segment& seg : segments[t]) {
-        const Points p = segment_points(seg, s, f);
-        put(out, "<line class=\"flag\" x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>", p.x1, p.y1, p.x2, p.y2);
-      }
-      if (!segments[t].empty()) {
-        const Points p = segment_points(segments[t].front(), s, f);
-        put(out, "<text class=\"fl\" x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">%d: ti %.2f</text>", (p.x1 + p.x2) / 2,
-            (p.y1 + p.y2) / 2 - 5, o.number, o.ti);
-      }
-      out += "</g>";
-    }
-    out += "</g>";
-  }
-
-  // Shift arrows against the first solution.
-  if (sc.shift > 0) {
-    const auto d = shifts(s, first);
-    out += "<g class=\"shift\">";
-    for (size_t i = 0; i < s.stations.size(); ++i) {
-      if (d[i].first == 0 && d[i].second == 0) continue;
-      const double x = f.px(first.stations[i].adjusted[0]), y = f.py(first.stations[i].adjusted[1]);
-      put(out, "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" marker-end=\"url(#arrow%d)\"/>", x, y,
-          x + d[i].first * sc.shift * f.scale, y - d[i].second * sc.shift * f.scale, view + 1);
-    }
-    out += "</g>";
-  }
-
-  // Stations: ellipse, vertical bar, mark and code, with their numbers as the tooltip.
+// Stations of one solution: ellipse, vertical bar, mark and code, with their numbers as the tooltip.
+void write_stations(std::string& out, const Analysis& a, const SolutionAnalysis& sa, const Frame& f, double magnification) {
+  const Solution& s = *sa.solution;
   out += "<g class=\"stations\">";
+  const double k = magnification * f.scale / 1000;  // mm to px
   for (size_t i = 0; i < s.stations.size(); ++i) {
     const StationResult& st = s.stations[i];
     const PlanEllipse& e = sa.ellipses[i];
@@ -411,7 +385,6 @@ void write_plan(std::string& out, const Analysis& a, int view, const Frame& f, c
     put(out, "<g class=\"station\" data-code=\"%d\"><title>", st.code);
     out += escaped(station_title(st, a.instrument[i], e));
     out += "</title>";
-    const double k = sc.ellipse * f.scale / 1000;  // mm to px
     if (e.present) {
       const double rx = std::max(0.3, e.a * sa.ellipse_factor * k), ry = std::max(0.3, e.b * sa.ellipse_factor * k);
       put(out,
@@ -421,8 +394,9 @@ void write_plan(std::string& out, const Analysis& a, int view, const Frame& f, c
     const double czz = st.cov[2][2];
     if (given(czz) && czz > 0) {
       const double h = std::sqrt(czz) * sa.vertical_factor * k;
-      put(out, "<path class=\"vb\" d=\"M%.1f,%.1f V%.1f M%.1f,%.1f h5 M%.1f,%.1f h5\"/>", x + 10, y - h, y + h, x + 7.5,
-          y - h, x + 7.5, y + h);
+      if (h >= 0.5)
+        put(out, "<path class=\"vb\" d=\"M%.1f,%.1f V%.1f M%.1f,%.1f h5 M%.1f,%.1f h5\"/>", x + 10, y - h, y + h, x + 7.5,
+            y - h, x + 7.5, y + h);
     }
     if (st.fixed) put(out, "<path class=\"fix\" d=\"M%.1f,%.1f l8.7,15 h-17.4 z\"/>", x, y - 10);
     put(out, "<circle class=\"%s\" cx=\"%.1f\" cy=\"%.1f\" r=\"%s\"/>", a.instrument[i] ? "ins" : "tgt", x, y,
@@ -437,9 +411,48 @@ void write_plan(std::string& out, const Analysis& a, int view, const Frame& f, c
     out += "</text></g>";
   }
   out += "</g>";
+}
+
+// The picture of every solution in one SVG: the observations once, under the layers of the
+// solutions (stations, suspects, shifts, legend), of which the selected tab shows one.
+void write_plan(std::string& out, const Analysis& a, const Frame& f, const std::vector<Scales>& scales,
+                const std::vector<std::vector<Segment>>& segments) {
+  const Solution& first = *a.solutions.front().solution;
+  const double height = f.top + f.plan_height + margin_bottom + legend_height;
+  put(out,
+      "<svg class=\"plan\" xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f "
+      "%.0f\">",
+      width, height, width, height);
+  out +=
+      "<defs><marker id=\"arrow\" viewBox=\"0 0 10 10\" refX=\"9\" refY=\"5\" markerWidth=\"7\" markerHeight=\"7\" "
+      "orient=\"auto\"><path d=\"M0,0 L10,5 L0,10 z\" fill=\"#0b7d3e\"/></marker></defs>";
+  put(out, "<rect class=\"paper\" x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\"/>", f.left, f.top, f.plan_width,
+      f.plan_height);
+  const double extent = std::max(f.plan_width, f.plan_height) / f.scale;
+  write_grid(out, f, nice_below(extent / 5));
+
+  // Observations, one line per observation (an angle: one per ray), under everything else.
+  out += "<g class=\"obs\">";
+  for (size_t t = 0; t < first.observations.size(); ++t) {
+    for (const Segment& seg : segments[t]) {
+      const Points p = segment_points(seg, first, f);
+      put(out, "<path class=\"o%d\" d=\"M%.1f %.1f %.1f %.1f\"><title>", first.observations[t].type, p.x1, p.y1, p.x2, p.y2);
+      out += escaped(observation_title(a, t));
+      out += "</title></path>";
+    }
+  }
+  out += "</g>";
+  for (size_t v = 0; v < a.solutions.size(); ++v) {
+    const SolutionAnalysis& sa = a.solutions[v];
+    put(out, "<g class=\"sol s%zu\">", v + 1);
+    write_suspects(out, a, sa, f, segments);
+    if (scales[v].shift > 0) write_shifts(out, *sa.solution, first, f, scales[v].shift);
+    write_stations(out, a, sa, f, scales[v].ellipse);
+    write_legend(out, f, sa, a, scales[v]);
+    out += "</g>";
+  }
   write_north_arrow(out, f);
   write_scale_bar(out, f);
-  write_legend(out, f, sa, a, sc, view + 1);
   out += "</svg>";
 }
 
@@ -559,7 +572,7 @@ const char* const style_sheet =
     "input.tab,input#shifts{position:absolute;opacity:0;pointer-events:none}"
     "nav{margin-top:8px}nav label{display:inline-block;padding:5px 12px;border:1px solid #aaa;border-bottom:none;"
     "border-radius:5px 5px 0 0;background:#ececec;cursor:pointer;margin-right:3px}"
-    ".view{display:none;border-top:1px solid #aaa;padding-top:10px}"
+    "g.sol,div.sol{display:none}div.head{border-top:1px solid #aaa;padding-top:10px}"
     ".layout{display:flex;gap:22px;align-items:flex-start;flex-wrap:wrap}"
     "svg.plan{max-width:100%;height:auto;font-family:'DejaVu Sans',Verdana,sans-serif}"
     ".stats{width:360px;font-size:13px}.stats th{text-align:left;font-weight:normal;padding:1px 8px 1px 0}"
@@ -572,7 +585,7 @@ const char* const style_sheet =
     ".o1{stroke:#1f5fbf;stroke-width:1}.o2{stroke:#2e9e44;stroke-width:1;stroke-dasharray:7 3}"
     ".o3{stroke:#222;stroke-width:1.5}.o4{stroke:#8e44ad;stroke-width:1.3;stroke-dasharray:10 3 2 3}"
     ".o5{stroke:#e67e22;stroke-width:1.4;stroke-dasharray:2 2}.o6{stroke:#8b5a2b;stroke-width:1.3;"
-    "stroke-dasharray:8 2 2 2 2 2}.obs line:hover{stroke-width:4}"
+    "stroke-dasharray:8 2 2 2 2 2}.obs path:hover{stroke-width:4}"
     ".flag{stroke:#ff1a1a;stroke-opacity:.38;stroke-width:9;stroke-linecap:round}"
     ".fl{font-size:11px;font-weight:bold;fill:#c00000;paint-order:stroke;stroke:#fff;stroke-width:3px}"
     ".shift line,line.shift{stroke:#0b7d3e;stroke-width:1.6}text.shift{fill:#1d1d1d;stroke:none}"
@@ -584,8 +597,7 @@ const char* const style_sheet =
     ".station:hover .ell{fill-opacity:.3}.north path{fill:#111}.north text{font-size:14px;font-weight:bold}"
     ".bar .b{fill:#111}.bar .w{fill:#fff;stroke:#111;stroke-width:.8}.bar text{font-size:10px;fill:#222}"
     ".legend text{font-size:12px;fill:#222}.legend .frame{fill:#fafafa;stroke:#bbb}"
-    "#shifts:not(:checked)~.view g.shift{display:none}"
-    "@media print{nav,.toggle{display:none}.view{display:block!important;page-break-after:always}}";
+    "#shifts:not(:checked)~* g.shift{display:none}@media print{nav,.toggle{display:none}}";
 
 }  // namespace
 
@@ -607,10 +619,12 @@ std::string html_page(const Analysis& a) {
   out += "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>";
   out += name + " \u2013 GEOFIT3 network</title><style>";
   out += style_sheet;
-  // One rule per solution shows its view and marks its tab.
+  // One rule per solution shows its layers and blocks and marks its tab.
   for (size_t v = 1; v <= a.solutions.size(); ++v)
-    put(out, "#t%zu:checked~#v%zu{display:block}#t%zu:checked~nav label[for=t%zu]{background:#fff;font-weight:bold}", v,
-        v, v, v);
+    put(out,
+        "#t%zu:checked~* g.s%zu{display:inline}#t%zu:checked~div.s%zu,#t%zu:checked~* div.s%zu{display:block}"
+        "#t%zu:checked~nav label[for=t%zu]{background:#fff;font-weight:bold}",
+        v, v, v, v, v, v, v, v);
   out += "</style></head><body>\n";
   put(out, "<h1>%s \u2013 adjustment of the 3-D network</h1>", name.c_str());
   std::string frame_text;
@@ -632,30 +646,39 @@ std::string html_page(const Analysis& a) {
     put(out, "<label for=\"t%zu\">%s</label>", v, escaped(tab_label(*a.solutions[v - 1].solution)).c_str());
   out += "</nav>\n";
 
+  std::vector<Scales> view_scales(a.solutions.size(), scales);
   for (size_t v = 0; v < a.solutions.size(); ++v) {
     const Solution& s = *a.solutions[v].solution;
-    Scales sc = scales;
     if (s.number > 1) {
       double largest = 0;
       for (const auto& d : shifts(s, first)) largest = std::max(largest, std::hypot(d.first, d.second));
-      sc.shift = largest > 0 ? nice_below(spacing / 3 / largest) : 0;
+      view_scales[v].shift = largest > 0 ? nice_below(spacing / 3 / largest) : 0;
     }
-    put(out, "<section class=\"view\" id=\"v%zu\" data-solution=\"%d\">", v + 1, s.number);
+    put(out, "<div class=\"sol s%zu head\" data-solution=\"%d\">", v + 1, s.number);
     if (s.number == 1) {
       out += "<h2>Solution 1: the first adjustment, no constraint</h2>";
     } else {
       put(out, "<h2>Solution %d: the constraints in force</h2><ol>", s.number);
       for (const results::Constraint& c : s.constraints) out += "<li>" + escaped(c.text) + "</li>";
       out += "</ol>";
-      if (sc.shift > 0)
+      if (view_scales[v].shift > 0)
         out += "<p class=\"toggle\"><label for=\"shifts\">\u2611 show or hide the shift arrows</label></p>";
     }
-    out += "<div class=\"layout\">";
-    write_plan(out, a, static_cast<int>(v), frame, sc, segments);
+    out += "</div>";
+  }
+  out += "<div class=\"layout\">";
+  write_plan(out, a, frame, view_scales, segments);
+  out += "<div class=\"statsbox\">";
+  for (size_t v = 0; v < a.solutions.size(); ++v) {
+    put(out, "<div class=\"sol s%zu\">", v + 1);
     write_statistics(out, a, static_cast<int>(v));
     out += "</div>";
+  }
+  out += "</div></div>\n";
+  for (size_t v = 0; v < a.solutions.size(); ++v) {
+    put(out, "<div class=\"sol s%zu\">", v + 1);
     write_station_table(out, a, static_cast<int>(v));
-    out += "</section>\n";
+    out += "</div>\n";
   }
   put(out,
       "<p class=\"rule\">Written by geofit3-view from %s.sl1, %s.cor and %s.obn. Hover over a station or an "

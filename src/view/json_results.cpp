@@ -2,6 +2,7 @@
 // statistics (with critical values and p-values) and the constraints in force, for other tools.
 // A figure the report leaves out is null.
 #include <cmath>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -36,7 +37,7 @@ json station_json(const StationResult& st, const results::CoordinateRecord& cor,
   static const char* const names[3][3] = {{"xx", "xy", "xz"}, {"", "yy", "yz"}, {"", "", "zz"}};
   for (int p = 0; p < 3; ++p)
     for (int q = p; q < 3; ++q) cov[names[p][q]] = number(st.cov[p][q]);
-  j["covariance_mm2"] = cov;
+  j["covariance_mm2"] = std::move(cov);
   double se[3];
   for (int c = 0; c < 3; ++c) se[c] = given(st.cov[c][c]) ? std::sqrt(std::max(0.0, st.cov[c][c])) : results::none;
   j["standard_errors_mm"] = triple(se);
@@ -57,7 +58,7 @@ json station_json(const StationResult& st, const results::CoordinateRecord& cor,
                               ? json{{"a_mm", number(el.a)}, {"b_mm", number(el.b)}, {"azimuth_grad", number(el.azimuth)}}
                               : json(nullptr);
   }
-  j["ellipses"] = ellipses;
+  j["ellipses"] = std::move(ellipses);
   j["horizontal_ellipse"] =
       e.present ? json{{"a_mm", e.a}, {"b_mm", e.b}, {"azimuth_grad", e.azimuth}} : json(nullptr);
   return j;
@@ -73,7 +74,7 @@ json solution_json(const Analysis& a, const SolutionAnalysis& sa) {
   for (const results::Constraint& c : s.constraints)
     constraints.push_back({{"type", c.type}, {"kind", kind[c.type]}, {"points", c.points},
                            {"distance_m", number(c.distance)}, {"text", c.text}});
-  j["constraints"] = constraints;
+  j["constraints"] = std::move(constraints);
 
   const results::Statistics& st = s.statistics;
   json stats = {{"variance_factor", number(st.variance)}, {"sigma0", number(st.sigma0)},
@@ -99,12 +100,12 @@ json solution_json(const Analysis& a, const SolutionAnalysis& sa) {
                  {"critical_value", sa.constraint.critical}, {"p_value", sa.constraint.p_value},
                  {"accepted", sa.constraint.accepted}}
           : json(nullptr);
-  j["statistics"] = stats;
+  j["statistics"] = std::move(stats);
 
   json stations = json::array();
   for (size_t i = 0; i < s.stations.size(); ++i)
     stations.push_back(station_json(s.stations[i], a.run->coordinates[i], a.instrument[i], sa.ellipses[i]));
-  j["stations"] = stations;
+  j["stations"] = std::move(stations);
 
   json observations = json::array();
   for (size_t t = 0; t < s.observations.size(); ++t) {
@@ -124,7 +125,7 @@ json solution_json(const Analysis& a, const SolutionAnalysis& sa) {
                             {"ti", number(o.ti)},
                             {"p_value", number(sa.snooping.p_values[t])}});
   }
-  j["observations"] = observations;
+  j["observations"] = std::move(observations);
   return j;
 }
 
@@ -137,14 +138,14 @@ std::string json_results(const Analysis& a) {
   json frame = {{"type", r.free_network ? "inner constraints" : "fixed coordinates"}, {"fixed_points", json::array()}};
   for (const results::FixedPoint& p : r.fixed_points)
     frame["fixed_points"].push_back({{"code", p.code}, {"fixed", p.letters}});
-  j["reference_frame"] = frame;
+  j["reference_frame"] = std::move(frame);
   j["rank_deficiency"] = r.rank_deficiency;
   j["alpha"] = a.options.alpha;
   j["confidence"] = a.options.confidence > 0 ? json(a.options.confidence) : json(nullptr);
   json solutions = json::array();
   for (const SolutionAnalysis& sa : a.solutions) solutions.push_back(solution_json(a, sa));
-  j["solutions"] = solutions;
-  return j.dump(1) + "\n";
+  j["solutions"] = std::move(solutions);
+  return j.dump() + "\n";
 }
 
 }  // namespace geofit::view

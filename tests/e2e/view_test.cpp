@@ -38,7 +38,7 @@ TEST_F(ViewRun, PageNamesThePlantedErrorAndShowsEverySolutionAndStation) {
   EXPECT_EQ(dir.read("NET.sl1"), report);  // never changed
 
   const std::string page = dir.read("NET.html");
-  EXPECT_EQ(count(page, "<section class=\"view\""), 2u);
+  EXPECT_EQ(count(page, " data-solution=\""), 2u);
   EXPECT_EQ(count(page, "<g class=\"station\""), 2u * 9u);
   // The ranked list of suspects begins with the planted observation, which is also flagged in
   // the plan of the first solution.

@@ -132,11 +132,11 @@ TEST_F(Outputs, PageIsSelfContainedWithOneElementPerStation) {
     return n;
   };
   EXPECT_EQ(count("<g class=\"station\""), 9u);
-  EXPECT_EQ(count("<section class=\"view\""), 1u);
+  EXPECT_EQ(count(" data-solution=\""), 1u);
   EXPECT_EQ(count("<script"), 0u);
   EXPECT_EQ(count("src="), 0u);
   EXPECT_EQ(count("href=\"http"), 0u);
-  EXPECT_EQ(count("<line class=\"o"), 51u + 4u + 6u);  // four angles draw two rays; six legend samples
+  EXPECT_EQ(count("<path class=\"o"), 51u + 4u + 6u);  // four angles draw two rays; six legend samples
   // 95 % confidence: k = sqrt(2 F(0.95; 2, 24)) = sqrt(2 * 3.403).
   EXPECT_NE(page.find("95.0 % confidence ellipses, k = 2.609 from F(0.950; 2, 24)"), std::string::npos);
 }
