@@ -59,6 +59,13 @@ std::string thousands(double m) {  // a magnification as "20 000"
   return out;
 }
 
+// A level as the user gave it: 0.05, 0.01.
+std::string level(double alpha) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", alpha);
+  return text;
+}
+
 std::string p_text(double p) {
   if (!given(p)) return "";
   if (p < 0.0001) return "&lt; 0.0001";
@@ -462,7 +469,7 @@ void write_statistics(std::string& out, const Analysis& a, int view) {
   const SolutionAnalysis& sa = a.solutions[view];
   const Solution& s = *sa.solution;
   const results::Statistics& st = s.statistics;
-  const std::string alpha = fixed(a.options.alpha, 3);
+  const std::string alpha = level(a.options.alpha);
   out += "<div class=\"stats\"><h3>A-posteriori errors</h3><table>";
   put(out, "<tr><th>a-posteriori variance \u03c3\u2080\u00b2</th><td>%s</td></tr>",
       given(st.variance) ? fixed(st.variance, 4).c_str() : "-");
@@ -477,8 +484,8 @@ void write_statistics(std::string& out, const Analysis& a, int view) {
         "<tr><th>\u03a9</th><td>%.4f</td></tr><tr><th>lower bound \u03c7\u00b2(%s; %d)</th><td>%.3f</td></tr>"
         "<tr><th>upper bound \u03c7\u00b2(%s; %d)</th><td>%.3f</td></tr><tr><th>p-value</th><td>%s</td></tr>"
         "<tr><th>verdict</th><td>%s</td></tr></table>",
-        st.dof, alpha.c_str(), sa.variance.statistic, fixed(a.options.alpha / 2, 4).c_str(), st.dof, sa.variance.lower,
-        fixed(1 - a.options.alpha / 2, 4).c_str(), st.dof, sa.variance.upper, p_text(sa.variance.p_value).c_str(),
+        st.dof, alpha.c_str(), sa.variance.statistic, level(a.options.alpha / 2).c_str(), st.dof, sa.variance.lower,
+        level(1 - a.options.alpha / 2).c_str(), st.dof, sa.variance.upper, p_text(sa.variance.p_value).c_str(),
         verdict(sa.variance.accepted));
     if (!sa.variance.accepted)
       put(out, "<p class=\"note\">%s</p>",
@@ -495,9 +502,19 @@ void write_statistics(std::string& out, const Analysis& a, int view) {
         "<h3>Data snooping</h3><p class=\"rule\">Each ti against Student's t with f \u2212 1 = %d, two-sided, at the "
         "level of the \u0160id\u00e1k rule \u03b1\u2080 = 1 \u2212 (1 \u2212 \u03b1)<sup>1/n</sup> = %.6f "
         "(\u03b1 = %s, n = %d tested observations)</p><table><tr><th>critical value |ti|</th><td>%.3f</td></tr>"
-        "<tr><th>observations above it</th><td>%zu</td></tr></table>",
+        "<tr><th>observations above it</th><td>%zu</td></tr>",
         sa.snooping.dof, sa.snooping.alpha0, alpha.c_str(), sa.snooping.tested, sa.snooping.critical,
         sa.snooping.flagged.size());
+    // The largest test value, so that a user sees how near the critical value the network comes.
+    int largest = -1;
+    for (size_t t = 0; t < s.observations.size(); ++t)
+      if (given(s.observations[t].ti) && (largest < 0 || std::fabs(s.observations[t].ti) > std::fabs(s.observations[largest].ti)))
+        largest = static_cast<int>(t);
+    if (largest >= 0)
+      put(out, "<tr><th>largest |ti|: observation %d</th><td>%.2f</td></tr><tr><th>its p-value</th><td>%s</td></tr>",
+          s.observations[largest].number, std::fabs(s.observations[largest].ti),
+          p_text(sa.snooping.p_values[largest]).c_str());
+    out += "</table>";
     if (!sa.snooping.flagged.empty()) {
       out += "<table class=\"list\"><tr><th>#</th><th>a/a</th><th>from</th><th>to</th><th>type</th><th>error</th>"
              "<th>ti</th><th>p</th></tr>";
@@ -525,7 +542,7 @@ void write_statistics(std::string& out, const Analysis& a, int view) {
           "<tr><th>critical value F(%s; %d, %d)</th><td>%.3f</td></tr><tr><th>p-value</th><td>%s</td></tr>"
           "<tr><th>verdict</th><td>%s</td></tr></table>",
           alpha.c_str(), sa.constraint.statistic, sa.constraint.k, sa.constraint.f0,
-          fixed(1 - a.options.alpha, 3).c_str(), sa.constraint.k, sa.constraint.f0, sa.constraint.critical,
+          level(1 - a.options.alpha).c_str(), sa.constraint.k, sa.constraint.f0, sa.constraint.critical,
           p_text(sa.constraint.p_value).c_str(), verdict(sa.constraint.accepted));
     } else {
       out += "<p>Not defined: the first solution has no errors to compare with.</p>";
@@ -638,7 +655,7 @@ std::string html_page(const Analysis& a) {
       "<p class=\"sub\">Reference frame: %s \u00b7 rank deficiency %d \u00b7 %zu stations, %zu observations \u00b7 "
       "%zu solution%s \u00b7 tests at \u03b1 = %s</p>\n",
       frame_text.c_str(), r.rank_deficiency, first.stations.size(), first.observations.size(), a.solutions.size(),
-      a.solutions.size() == 1 ? "" : "s", fixed(a.options.alpha, 3).c_str());
+      a.solutions.size() == 1 ? "" : "s", level(a.options.alpha).c_str());
   for (size_t v = 1; v <= a.solutions.size(); ++v)
     put(out, "<input type=\"radio\" class=\"tab\" name=\"view\" id=\"t%zu\"%s>", v, v == 1 ? " checked" : "");
   out += "<input type=\"checkbox\" id=\"shifts\" checked><nav>";
