@@ -58,10 +58,6 @@ class Tokens {
   int line() const { return token_line_; }
   size_t begin() const { return begin_; }
   size_t end() const { return pos_; }
-  size_t line_end() const {
-    const size_t e = text_.find('\n', pos_);
-    return e == std::string_view::npos ? text_.size() : e;
-  }
 
  private:
   std::string token() const { return std::string(text_.substr(begin_, pos_ - begin_)); }
@@ -124,7 +120,7 @@ std::vector<ObservationRecord> read_observations(std::string_view text, const st
     r.type = in.integer("observation type");
     r.instrument_height = in.real("instrument height");
     r.target_height = in.real("target height");
-    r.end = in.line_end();
+    r.end = in.end();
     records.push_back(r);
   }
   return records;

@@ -29,7 +29,7 @@ struct CoordinateRecord {
   size_t begin[3] = {0, 0, 0}, end[3] = {0, 0, 0};
 };
 
-// One record of NAME.obn, with the span of its text (from its first token to its line end).
+// One record of NAME.obn, with the span of its text (from its first token to the end of its last).
 struct ObservationRecord {
   int from = 0, to = 0, third = 0, type = 0;
   long double value = 0, mse = 0, instrument_height = 0, target_height = 0;
