@@ -12,7 +12,7 @@ JOBS       ?= $(shell nproc)
 
 all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BUILD) -j $(JOBS) --target geofit3 geofit3-view
+	cmake --build $(BUILD) -j $(JOBS) --target geofit3 geofit3-view geofit3-next
 
 run: all
 	cd examples && ../$(BUILD)/geofit3

@@ -52,8 +52,8 @@ bool read_field(std::string_view line, size_t& i, const Conversion& c, std::vect
   } else {
     if (i < line.size() && line[i] == '-') ++i;
     const size_t digits = i;
-    while (digit(line, i) && i - digits < 12) ++i;
-    if (i == digits || digit(line, i)) return false;
+    while (digit(line, i)) ++i;
+    if (i == digits) return false;
     if (c.kind == 'f' || c.kind == 'D') {
       if (i >= line.size() || line[i] != '.') return false;
       ++i;
