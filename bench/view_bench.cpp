@@ -5,13 +5,16 @@
 // Usage
 //   bench_view GEOFIT3 GEOFIT3_VIEW GEN_NET [N]   (N stations, default 2000)
 // The network is adjusted by GEOFIT3 piped as a free network with data snooping and one
-// constraint (stations 1 and 2 on one horizontal plane), in a temporary directory.
+// constraint (the horizontal distance 1-2 held at its value from the approximate coordinates),
+// in a temporary directory.
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -38,8 +41,15 @@ int main(int argc, char** argv) {
   std::string dir = "/tmp/bench-view-XXXXXX";
   if (!mkdtemp(dir.data())) return 1;
   const std::string in = "cd " + dir + " && ";
-  if (timed(in + gen_net + " " + std::to_string(count) + " 1 NET") < 0 ||
-      timed(in + "printf 'NET\\n2\\ny\\n1\\n4\\n1\\n2\\n \\n2\\nn\\n\\n' | " + geofit3 + " > /dev/null") < 0) {
+  if (timed(in + gen_net + " " + std::to_string(count) + " 1 NET") < 0) return 1;
+  std::ifstream cor(dir + "/NET.cor");
+  double p[2][3] = {};
+  for (int s = 0, code; s < 2 && cor >> code >> p[s][0] >> p[s][1] >> p[s][2]; ++s) {
+  }
+  char answers[200];
+  std::snprintf(answers, sizeof answers, "NET\\n2\\ny\\n1\\n2\\n1\\n2\\n%.3f\\n \\n2\\nn\\n\\n",
+                std::hypot(p[1][0] - p[0][0], p[1][1] - p[0][1]));
+  if (timed(in + "printf '" + answers + "' | " + geofit3 + " > /dev/null") < 0) {
     std::fprintf(stderr, "bench_view: the network could not be made or adjusted in %s\n", dir.c_str());
     return 1;
   }

@@ -111,7 +111,7 @@ Frame plan_frame(const Solution& s) {
   return f;
 }
 
-constexpr double bundle_gap = 2.4;  // px between parallel observations of one pair of stations
+constexpr double bundle_gap = 2.4;  // px between parallel observations of one pair of stations, where there is room
 
 // One drawn line of an observation: the stations (indices) and the offset across the line, px.
 struct Segment {
@@ -121,7 +121,7 @@ struct Segment {
 
 // The segments of every observation; an angle has one ray to each of its targets. The
 // observations between one pair of stations lie side by side, in the order of the report.
-std::vector<std::vector<Segment>> observation_segments(const Solution& s, const std::map<int, int>& index) {
+std::vector<std::vector<Segment>> observation_segments(const Solution& s, const std::map<int, int>& index, double gap) {
   std::vector<std::vector<Segment>> segments(s.observations.size());
   std::map<std::pair<int, int>, std::vector<std::pair<int, int>>> pairs;  // -> (observation, segment)
   for (size_t t = 0; t < s.observations.size(); ++t) {
@@ -142,7 +142,7 @@ std::vector<std::vector<Segment>> observation_segments(const Solution& s, const 
       Segment& seg = segments[members[m].first][members[m].second];
       // Offsets are measured across the line from the lower to the higher station index.
       const double side = seg.from == pair.first ? 1 : -1;
-      seg.offset = side * (static_cast<double>(m) - (n - 1) / 2) * bundle_gap;
+      seg.offset = side * (static_cast<double>(m) - (n - 1) / 2) * gap;
     }
   }
   return segments;
@@ -201,18 +201,26 @@ std::string station_title(const StationResult& st, bool instrument, const PlanEl
   return t;
 }
 
-// The scale of the ellipses and vertical bars: the largest becomes about a third of the mean
-// spacing of the stations, rounded down to 1, 2 or 5 times a power of ten.
-double ellipse_magnification(const Analysis& a, double spacing) {
-  double largest = 0;  // m
-  for (const SolutionAnalysis& sa : a.solutions) {
-    for (size_t i = 0; i < sa.ellipses.size(); ++i) {
-      if (sa.ellipses[i].present) largest = std::max(largest, sa.ellipses[i].a * sa.ellipse_factor / 1000);
-      const double czz = sa.solution->stations[i].cov[2][2];
-      if (given(czz) && czz > 0) largest = std::max(largest, std::sqrt(czz) * sa.vertical_factor / 1000);
-    }
+// The largest ellipse semi-axis or vertical standard error of a solution as drawn, m.
+double largest_figure(const SolutionAnalysis& sa) {
+  double largest = 0;
+  for (size_t i = 0; i < sa.ellipses.size(); ++i) {
+    if (sa.ellipses[i].present) largest = std::max(largest, sa.ellipses[i].a * sa.ellipse_factor / 1000);
+    const double czz = sa.solution->stations[i].cov[2][2];
+    if (given(czz) && czz > 0) largest = std::max(largest, std::sqrt(czz) * sa.vertical_factor / 1000);
   }
-  return largest > 0 ? nice_below(spacing / 3 / largest) : 1;
+  return largest;
+}
+
+// The scale of the ellipses and vertical bars: the largest of the first solution becomes about a
+// third of the mean spacing of the stations, rounded down to 1, 2 or 5 times a power of ten, so
+// that the solutions compare at one scale; a solution whose largest figure would then outgrow
+// the spacing gets a scale of its own.
+double ellipse_magnification(const Analysis& a, size_t view, double spacing) {
+  auto fit = [&](double largest) { return largest > 0 ? nice_below(spacing / 3 / largest) : 1; };
+  const double common = fit(largest_figure(a.solutions.front()));
+  const double largest = largest_figure(a.solutions[view]);
+  return largest * common > spacing ? fit(largest) : common;
 }
 
 // Shifts of the stations against the first solution, m in the plan.
@@ -281,6 +289,7 @@ void write_scale_bar(std::string& out, const Frame& f) {
 struct Scales {
   double ellipse = 1;  // magnification of ellipses and vertical bars
   double shift = 0;    // magnification of the shift arrows; 0: none drawn
+  bool labels = true;  // station codes beside the marks
 };
 
 std::string ellipse_caption(const SolutionAnalysis& sa, const Options& o) {
@@ -381,10 +390,10 @@ void write_shifts(std::string& out, const Solution& s, const Solution& first, co
 }
 
 // Stations of one solution: ellipse, vertical bar, mark and code, with their numbers as the tooltip.
-void write_stations(std::string& out, const Analysis& a, const SolutionAnalysis& sa, const Frame& f, double magnification) {
+void write_stations(std::string& out, const Analysis& a, const SolutionAnalysis& sa, const Frame& f, const Scales& sc) {
   const Solution& s = *sa.solution;
   out += "<g class=\"stations\">";
-  const double k = magnification * f.scale / 1000;  // mm to px
+  const double k = sc.ellipse * f.scale / 1000;  // mm to px
   for (size_t i = 0; i < s.stations.size(); ++i) {
     const StationResult& st = s.stations[i];
     const PlanEllipse& e = sa.ellipses[i];
@@ -407,15 +416,18 @@ void write_stations(std::string& out, const Analysis& a, const SolutionAnalysis&
     }
     if (st.fixed) put(out, "<path class=\"fix\" d=\"M%.1f,%.1f l8.7,15 h-17.4 z\"/>", x, y - 10);
     put(out, "<circle class=\"%s\" cx=\"%.1f\" cy=\"%.1f\" r=\"%s\"/>", a.instrument[i] ? "ins" : "tgt", x, y,
-        a.instrument[i] ? "4.5" : "4");
-    put(out, "<text x=\"%.1f\" y=\"%.1f\">%d", x + 7, y - 8, st.code);
-    if (st.fixed) {
-      std::string letters;
-      for (int c = 0; c < 3; ++c)
-        if (st.fixed & (1 << c)) letters += static_cast<char>('x' + c);
-      put(out, "<tspan class=\"fixl\">%s</tspan>", letters.c_str());
+        sc.labels ? (a.instrument[i] ? "4.5" : "4") : "2.2");
+    if (sc.labels) {
+      put(out, "<text x=\"%.1f\" y=\"%.1f\">%d", x + 7, y - 8, st.code);
+      if (st.fixed) {
+        std::string letters;
+        for (int c = 0; c < 3; ++c)
+          if (st.fixed & (1 << c)) letters += static_cast<char>('x' + c);
+        put(out, "<tspan class=\"fixl\">%s</tspan>", letters.c_str());
+      }
+      out += "</text>";
     }
-    out += "</text></g>";
+    out += "</g>";
   }
   out += "</g>";
 }
@@ -454,7 +466,7 @@ void write_plan(std::string& out, const Analysis& a, const Frame& f, const std::
     put(out, "<g class=\"sol s%zu\">", v + 1);
     write_suspects(out, a, sa, f, segments);
     if (scales[v].shift > 0) write_shifts(out, *sa.solution, first, f, scales[v].shift);
-    write_stations(out, a, sa, f, scales[v].ellipse);
+    write_stations(out, a, sa, f, scales[v]);
     write_legend(out, f, sa, a, scales[v]);
     out += "</g>";
   }
@@ -625,12 +637,13 @@ std::string html_page(const Analysis& a) {
   out.reserve(1 << 20);
   std::map<int, int> index;
   for (size_t i = 0; i < first.stations.size(); ++i) index[first.stations[i].code] = static_cast<int>(i);
-  const auto segments = observation_segments(first, index);
   const Frame frame = plan_frame(first);
   const double area = frame.plan_width * frame.plan_height / (frame.scale * frame.scale);
   const double spacing = std::sqrt(area / static_cast<double>(first.stations.size()));
   Scales scales;
-  scales.ellipse = ellipse_magnification(a, spacing);
+  // Where the stations stand closer than about 30 px, their codes are left to the tooltips.
+  scales.labels = spacing * frame.scale >= 30;
+  const auto segments = observation_segments(first, index, scales.labels ? bundle_gap : 0);
 
   const std::string name = escaped(r.project);
   out += "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>";
@@ -666,6 +679,7 @@ std::string html_page(const Analysis& a) {
   std::vector<Scales> view_scales(a.solutions.size(), scales);
   for (size_t v = 0; v < a.solutions.size(); ++v) {
     const Solution& s = *a.solutions[v].solution;
+    view_scales[v].ellipse = ellipse_magnification(a, v, spacing);
     if (s.number > 1) {
       double largest = 0;
       for (const auto& d : shifts(s, first)) largest = std::max(largest, std::hypot(d.first, d.second));
