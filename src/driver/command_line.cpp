@@ -1,8 +1,8 @@
 // Command line (take_command_line).
 //
-// The command line of geofit3: --help and --version are answered on standard output, anything
-// else that is not a project name is a usage error on standard error, and the project name is
-// typed ahead into the name box, so that the run goes on exactly as if it had been typed there.
+// The command line of geofit3: --help (-h) and --version (-V) are answered on standard output,
+// anything else that is not a project name is a usage error on standard error, and the project
+// name is typed ahead into the name box, so that the run goes on exactly as if typed there.
 #include <getopt.h>
 
 #include <cstdio>
@@ -29,17 +29,18 @@ const char description[] =
     "NAME.st1 (final coordinates of the instrument stations), and keeps scratch files\n"
     "in the directory while it runs. Exit status: 0 normal end (also ESC at the name\n"
     "box), 1 an end through a failure message (a missing or refused file, singular\n"
-    "normal equations, end of input), 2 a usage error, 130 interrupted.\n";
+    "normal equations, a directory that another run holds) and end of input, 2 a\n"
+    "usage error, 130 interrupted.\n";
 
 const char options[] =
     "Options:\n"
-    "  --help         show this help and exit\n"
-    "  --version      show the version and exit\n";
+    "  -h, --help       show this help and exit\n"
+    "  -V, --version    show the version and exit\n";
 
 }  // namespace
 
 std::optional<int> take_command_line(int argc, char* argv[]) {
-  enum { help = 1, version };
+  enum { help = 'h', version = 'V' };
   static const option long_options[] = {{"help", no_argument, nullptr, help},
                                         {"version", no_argument, nullptr, version},
                                         {nullptr, 0, nullptr, 0}};
@@ -47,7 +48,7 @@ std::optional<int> take_command_line(int argc, char* argv[]) {
   // over.
   int asked = 0;
   optind = 0;  // a fresh scan, also when called again in one process
-  for (int option; (option = getopt_long(argc, argv, "", long_options, nullptr)) != -1;) {
+  for (int option; (option = getopt_long(argc, argv, "hV", long_options, nullptr)) != -1;) {
     if (option != help && option != version) {
       std::fputs(usage, stderr);  // getopt_long has named the option on standard error
       return 2;

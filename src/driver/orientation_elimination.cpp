@@ -26,6 +26,7 @@
 #include <cstdio>
 
 #include "state/failure.h"
+#include "state/created_files.h"
 #include "state/globals.h"
 #include "driver/orientation_elimination.h"
 #include "driver/run.h"
@@ -43,6 +44,7 @@ void eliminate_orientations() {
   // are computed in u itself.
   std::FILE* file = std::fopen("tempora5", "w");
   if (!file) throw Failure{"The scratch file <tempora5> cannot be created"};
+  note_created("tempora5");
   for (long d = 1; d <= nd; ++d) std::fprintf(file, "%.20Lf\n", u[n2 + d]);
   std::fclose(file);
 }

@@ -15,7 +15,7 @@ void set_up_screen();          // step 1
 bool enter_project_name();     // steps 2-4; false when the user leaves with ESC
 bool open_project_files();     // steps 6-8; false after the missing-file box
 void check_project();          // both input files checked completely; throws Failure
-void create_run_files();       // step 10: report and scratch files
+void create_run_files();       // step 10: report (its draft) and scratch files
 void read_project();           // steps 11-13: the four below, in order
 void search_files();           // step 11: first pass
 void allocate_arrays();        // step 12
@@ -34,9 +34,11 @@ bool constraint_cycle();
 // brings the continuation menu back.
 bool next_constraint();
 void show_completion();        // step 25
-// Step 26: releases the arrays, closes the report and removes the scratch files; the report too
-// when the run did not finish.
+// Step 26: releases the arrays, closes the report and removes the files the run created; when the
+// run finished, its results first take their place (keep_results), else their drafts go too.
 void clean_up(bool finished);
-int closing_sequence(int status);  // step 27; returns the exit status
+// Step 27, then the directory's lock is released and each note goes to standard error as a line;
+// returns the exit status.
+int closing_sequence(int status, const std::vector<std::string>& notes = {});
 
 }  // namespace geofit

@@ -1,7 +1,10 @@
 // End of a run (show_completion, closing_sequence).
 //
 // show_completion and closing_sequence: the completion box, and the sequence that every end of a
-// run goes through: cursor parked, black background, white text, screen cleared.
+// run goes through: cursor parked, black background, white text, screen cleared, the directory
+// unlocked.
+#include <cstdio>
+
 #include "console/console.h"
 #include "driver/run.h"
 #include "platform/console.h"
@@ -24,7 +27,7 @@ void show_completion() {
   getcode();
 }
 
-int closing_sequence(int status) {
+int closing_sequence(int status, const std::vector<std::string>& notes) {
   con::last_snapshot();
   hide_cursor(24);
   con::textbackground(con::black);
@@ -32,6 +35,9 @@ int closing_sequence(int status) {
   con::clrscr();
   con::present();
   con::close();
+  con::unlock_directory();
+  // After the terminal is restored, so that the line stays readable below the shell prompt.
+  for (const std::string& note : notes) std::fprintf(stderr, "geofit3: %s\n", note.c_str());
   return status;
 }
 

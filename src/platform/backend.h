@@ -25,6 +25,10 @@ void terminal_bottom_row(const std::string& text);
 int byte_from_input();
 void script_input(std::string input);
 
+// The question that waits for a line or for a key, in words, as the screen shows it.
+std::string question_of_line();
+std::string question_of_key();
+
 // Frames as plain text, to standard output or to the script buffer.
 void print_frame(bool unless_unchanged);
 void reset_frames();
@@ -35,5 +39,6 @@ void begin_wait();
 void end_wait();
 bool interrupted();
 void restore_terminal_modes_on_interrupt(bool on);
+bool lock_held();  // async-signal-safe
 
 }  // namespace con::detail

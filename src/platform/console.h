@@ -24,10 +24,12 @@ struct Cell {
   int bg = black;
 };
 
-// Thrown when the run has to end from inside a read: end of input (status 1) or an interrupt
-// signal (status 130). The driver catches it and runs the cleanup and the closing sequence.
+// Thrown when the run has to end from inside a read: end of input (status 1, with the question
+// that was waiting, as the screen shows it) or an interrupt signal (status 130). The driver
+// catches it and runs the cleanup and the closing sequence.
 struct RunEnd {
   int status;
+  std::string question = {};
 };
 
 // Opens the console: a terminal when standard input and output are terminals, else plain-text
@@ -54,7 +56,7 @@ void snapshot();
 void last_snapshot();
 
 // One key without echo, in the console convention: a cursor or function key arrives as 0 followed
-// by its second code; Enter is 13; end of input reads as ESC (27).
+// by its second code; Enter is 13. End of input is no key: it throws RunEnd{1}.
 int getch();
 // Formatted input with echo at the cursor: one line, its first token; the rest is dropped.
 // A number that does not parse blanks the field and is read again. End of input throws RunEnd{1}.
@@ -95,8 +97,20 @@ inline void progress(long done, long total) {
 // for a terminal; tests and benchmarks set their own.
 void show_progress_with(void (*show)(const std::string&), long (*now_ms)() = nullptr);
 
-// Scratch files to remove when an interrupt ends the run in the middle of a computation.
-void remove_on_interrupt(const std::vector<std::string>& names);
+// The lock of the current directory, held by a run from before it creates any file to its end:
+// the scratch files have fixed names, so only one run at a time may work in a directory.
+inline constexpr char lock_file[] = "geofit3.lock";
+enum class Lock { taken, busy, failed };  // busy: another run holds it; failed: no lock file
+Lock lock_directory();
+// Removes the lock file and releases the lock (also done by an interrupt); nothing when not held.
+void unlock_directory();
+
+// The files that an interrupt in the middle of a computation removes: each file is added once the
+// run has created it; the list is emptied when the run has removed them itself.
+void remove_on_interrupt(const std::string& name);
+void remove_nothing_on_interrupt();
+// While held, an interrupt waits and ends the run when released.
+void hold_interrupts(bool on);
 
 // The virtual screen, for tests.
 const Cell& cell(int col, int row);

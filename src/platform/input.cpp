@@ -1,6 +1,7 @@
 // Keyboard and line input. On a terminal the keys come decoded from ncurses; otherwise standard
 // input is read byte by byte (or, in tests, a script string), and every read is preceded by a
-// frame of the screen. End of input reads as ESC for a key and ends the run for a line.
+// frame of the screen. End of input ends the run, for a key as for a line, naming the question
+// that was waiting.
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -55,7 +56,7 @@ int raw_key() {
   int c = byte_typed_ahead();
   if (c < 0 && detail::mode == detail::Mode::terminal) return detail::terminal_key();
   if (c < 0) c = detail::byte_from_input();
-  if (c < 0) return 27;
+  if (c < 0) throw RunEnd{1, detail::question_of_key()};
   if (c == '\n' || c == '\r') return 13;
   return c;
 }
@@ -117,7 +118,7 @@ std::string read_token(int& start_col, int& start_row, int& echoed) {
     present();
     std::string line;
     Wait wait;
-    if (!read_line(line, echoed)) throw RunEnd{1};
+    if (!read_line(line, echoed)) throw RunEnd{1, detail::question_of_line()};
     size_t b = line.find_first_not_of(" \t\v\f");
     if (b != std::string::npos) {
       size_t e = line.find_first_of(" \t\v\f", b);

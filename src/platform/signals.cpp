@@ -1,9 +1,11 @@
 // Interrupts (SIGINT, SIGTERM, SIGHUP) end the run in order. While the program waits for input
 // the wait sees the signal and ends the run through the normal cleanup; in the middle of a
-// computation the handler itself removes the scratch files, restores the terminal and exits 130,
-// using only async-signal-safe calls.
+// computation the handler itself removes the files the run has created (and nothing else),
+// restores the terminal and exits 130, using only async-signal-safe calls.
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <pthread.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -31,6 +33,7 @@ void on_signal(int) {
     return;
   }
   for (int f = 0; f < file_count; ++f) unlink(files[f]);
+  if (detail::lock_held()) unlink(lock_file);  // last: the directory is free once its files are gone
   if (restore_modes) {
     if (have_saved_modes) tcsetattr(STDIN_FILENO, TCSANOW, &saved_modes);
     ssize_t ignored = write(STDOUT_FILENO, terminal_reset, sizeof terminal_reset - 1);
@@ -63,15 +66,20 @@ void restore_terminal_modes_on_interrupt(bool on) { restore_modes = on ? 1 : 0; 
 
 }  // namespace detail
 
-void remove_on_interrupt(const std::vector<std::string>& names) {
-  file_count = 0;
-  int count = 0;
-  for (const auto& name : names) {
-    if (count == max_files || name.size() >= max_name) continue;
-    std::memcpy(files[count], name.c_str(), name.size() + 1);
-    ++count;
-  }
-  file_count = count;
+// The name is in place before the count grows, so the handler never sees a half-written name.
+void remove_on_interrupt(const std::string& name) {
+  if (file_count == max_files || name.size() >= max_name) std::abort();  // a fixed set of names
+  std::memcpy(files[file_count], name.c_str(), name.size() + 1);
+  file_count = file_count + 1;
+}
+
+void remove_nothing_on_interrupt() { file_count = 0; }
+
+void hold_interrupts(bool on) {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, sig);
+  pthread_sigmask(on ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
 }
 
 }  // namespace con

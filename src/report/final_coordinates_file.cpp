@@ -3,11 +3,12 @@
 // The optional file of the final coordinates of the instrument stations.
 //
 // Purpose
-//   Asks whether the file is wanted; on yes writes fname4 (the project name with ".st1"),
-//   replacing an existing file, with one record "%d %.3Lf %.3Lf %.3Lf" per instrument station in
-//   the order of stat_ins: its code and its adjusted x, y, z in m, in the layout of the
-//   coordinate file. Only the first character of the answer counts; an answer that is neither
-//   yes nor no is asked for again. On no nothing is created or changed.
+//   Asks whether the file is wanted; on yes writes fname4 (the project name with ".st1") with
+//   one record "%d %.3Lf %.3Lf %.3Lf" per instrument station in the order of stat_ins: its code
+//   and its adjusted x, y, z in m, in the layout of the coordinate file. The records go to the
+//   draft of fname4, which replaces an existing file when the run keeps its results
+//   (keep_results). Only the first character of the answer counts; an answer that is neither yes
+//   nor no is asked for again. On no nothing is created or changed.
 // Globals read
 //   fname4            name of the file
 //   nstp, stat_ins    instrument stations, codes in order of first appearance
@@ -22,6 +23,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "state/created_files.h"
 #include "state/globals.h"
 #include "platform/console.h"
 #include "report/report.h"
@@ -46,10 +48,14 @@ bool final_file_wanted() {
   }
 }
 
-// Writes the records; false when the file cannot be created or written completely.
+// Writes the records into the draft of the file; false when it cannot be created or written
+// completely.
 bool write_final_file() {
-  std::FILE* file = std::fopen(fname4.c_str(), "w");
+  if (!replaceable(fname4)) return false;
+  const std::string draft = draft_name(fname4);
+  std::FILE* file = std::fopen(draft.c_str(), "w");
   if (!file) return false;
+  note_created(draft);
   for (int16 d = 1; d <= nstp; ++d) {
     const int16 code = stat_ins[d];
     const int16 index = idinv[code];
@@ -66,7 +72,10 @@ void create_file_st1() {
   cls_mes();
   work();
   hide_cursor(24);
-  if (!write_final_file()) show_message_box("The file <" + fname4 + "> cannot be created");
+  if (write_final_file())
+    keep_at_finish(fname4);
+  else
+    show_message_box("The file <" + fname4 + "> cannot be created");
 }
 
 }  // namespace geofit

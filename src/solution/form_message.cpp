@@ -10,7 +10,7 @@
 //   lines  the first two texts, 55 characters each; the third asks for a key
 //   place  column and width (at least 55) of the box
 // Failure
-//   None; end of input reads as a key.
+//   None; end of input ends the run from inside the key read (con::RunEnd).
 #include "console/console.h"
 #include "platform/console.h"
 #include "solution/solution.h"

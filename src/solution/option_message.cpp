@@ -9,7 +9,7 @@
 // Inputs
 //   lines  the first two texts, 49 characters each; the third asks for a key
 // Failure
-//   None; end of input reads as a key.
+//   None; end of input ends the run from inside the key read (con::RunEnd).
 #include "console/console.h"
 #include "platform/console.h"
 #include "solution/solution.h"

@@ -12,7 +12,9 @@ namespace {
 struct CommandLine : ::testing::Test {
   TempDir dir{false};
   CommandRun run(const std::vector<std::string>& arguments, const std::string& input = "") {
-    return run_command(GEOFIT3_BINARY, dir.path(), arguments, input);
+    std::vector<std::string> argv{GEOFIT3_BINARY};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return run_command(dir.path(), argv, input);
   }
   void copy_example(const std::string& name) {
     for (const char* ext : {".cor", ".obn"})
@@ -21,6 +23,8 @@ struct CommandLine : ::testing::Test {
 };
 
 TEST_F(CommandLine, HelpAndVersionAnswerOnStandardOutputAndTouchNothing) {
+  EXPECT_EQ(run({"-h"}).out, run({"--help"}).out);
+  EXPECT_EQ(run({"-V"}).out, run({"--version"}).out);
   CommandRun help = run({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.err, "");
@@ -41,7 +45,7 @@ TEST_F(CommandLine, HelpAndVersionAnswerOnStandardOutputAndTouchNothing) {
 TEST_F(CommandLine, AnyOtherOptionIsAUsageErrorOnStandardError) {
   copy_example("NET");
   const std::vector<std::vector<std::string>> cases = {
-      {"--bogus"}, {"-x"}, {"-h"}, {"--help=1"}, {"--version", "--bogus"}, {"NET", "OTHER"}};
+      {"--bogus"}, {"-x"}, {"-hx"}, {"--help=1"}, {"--version", "--bogus"}, {"NET", "OTHER"}};
   for (const auto& arguments : cases) {
     const std::string shown = arguments.front() + (arguments.size() > 1 ? " " + arguments.back() : "");
     CommandRun usage = run(arguments, "NET\n");

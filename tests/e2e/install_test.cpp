@@ -40,7 +40,7 @@ TEST_F(Installed, EveryProgramWithItsManPageTheReadmeAndTheExampleAndNothingElse
 
 TEST_F(Installed, TheProgramsAnswerVersionAndGeofit3RunsTheInstalledExample) {
   for (const std::string& program : programs) {
-    CommandRun version = run_command(tree.path("usr/bin/" + program), tree.root.path(), {"--version"}, "");
+    CommandRun version = run_command(tree.root.path(), {tree.path("usr/bin/" + program), "--version"});
     EXPECT_EQ(version.status, 0) << program;
     EXPECT_EQ(version.out, program + " " GEOFIT3_VERSION "\n") << program;
     EXPECT_EQ(version.err, "") << program;
@@ -48,7 +48,7 @@ TEST_F(Installed, TheProgramsAnswerVersionAndGeofit3RunsTheInstalledExample) {
   TempDir work(false);
   for (const char* ext : {".cor", ".obn"})
     fs::copy_file(tree.path(doc + "examples/HILLNET" + ext), work.path() + "/HILLNET" + ext);
-  CommandRun run = run_command(tree.path("usr/bin/geofit3"), work.path(), {"HILLNET"},
+  CommandRun run = run_command(work.path(), {tree.path("usr/bin/geofit3"), "HILLNET"},
                                "1\n1\n7\n5\n1\n0\ny\n1\n2\n1\n2\n858.955\n \n2\ny\n\n");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(work.files(), (std::set<std::string>{"HILLNET.cor", "HILLNET.obn", "HILLNET.sl1", "HILLNET.st1"}));
@@ -57,8 +57,8 @@ TEST_F(Installed, TheProgramsAnswerVersionAndGeofit3RunsTheInstalledExample) {
 TEST_F(Installed, ThePackageHoldsTheInstalledFilesAndDeclaresItsLibraries) {
   if (command_output("command -v dpkg-deb").empty()) GTEST_SKIP() << "dpkg-deb is not installed";
   TempDir out(false);
-  CommandRun pack = run_command(GEOFIT3_CPACK, out.path(),
-                                {"-G", "DEB", "--config", GEOFIT3_BUILD_DIR "/CPackConfig.cmake", "-B", out.path()}, "");
+  CommandRun pack = run_command(
+      out.path(), {GEOFIT3_CPACK, "-G", "DEB", "--config", GEOFIT3_BUILD_DIR "/CPackConfig.cmake", "-B", out.path()});
   ASSERT_EQ(pack.status, 0) << pack.out << pack.err;
   std::string deb;
   for (const auto& entry : fs::directory_iterator(out.path()))

@@ -58,38 +58,53 @@ std::string collapse_blanks(std::string text) {
   return text;
 }
 
-// The tags of the .TP paragraphs of a section, as printed: "--record FILE", "0".
+// A line of a man page source as it reads: the arguments of a font macro (".B", ".BI", ...)
+// joined, with blanks for .B and .I and without for the alternating ones, the font escapes gone.
+std::string as_read(const std::string& line) {
+  std::string text = line;
+  std::smatch macro;
+  if (std::regex_match(line, macro, std::regex("\\.([BIR]{1,2}) (.*)"))) {
+    std::vector<std::string> args;
+    const std::regex arg("\"([^\"]*)\"|([^ \"]+)");
+    const std::string rest = macro[2];
+    for (auto it = std::sregex_iterator(rest.begin(), rest.end(), arg); it != std::sregex_iterator(); ++it)
+      args.push_back((*it)[1].matched ? (*it)[1].str() : (*it)[2].str());
+    const std::string glue = macro[1].length() == 1 ? " " : "";
+    text.clear();
+    for (size_t a = 0; a < args.size(); ++a) text += (a ? glue : "") + args[a];
+  }
+  text = std::regex_replace(text, std::regex("\\\\f[BIRP]"), "");
+  text = std::regex_replace(text, std::regex("\\\\-"), "-");
+  return collapse_blanks(text);
+}
+
+// The tags of the .TP paragraphs of a section, as they read: "-o, --output FILE", "0".
 std::set<std::string> tags(const std::vector<std::string>& lines) {
   std::set<std::string> found;
-  for (size_t at = 0; at + 1 < lines.size(); ++at) {
-    if (lines[at] != ".TP") continue;
-    std::string tag = std::regex_replace(lines[at + 1], std::regex("^\\.[A-Z]+ "), "");
-    tag = std::regex_replace(tag, std::regex("\\\\-"), "-");
-    tag.erase(std::remove(tag.begin(), tag.end(), '"'), tag.end());
-    found.insert(collapse_blanks(tag));
-  }
+  for (size_t at = 0; at + 1 < lines.size(); ++at)
+    if (lines[at] == ".TP") found.insert(as_read(lines[at + 1]));
   return found;
 }
 
-// The options that --help lists: the text of each option line up to the gap before its meaning.
+// The options that --help lists: each line that starts with blanks and a '-', up to the gap
+// before its meaning.
 std::set<std::string> help_options(const std::string& help) {
   std::set<std::string> found;
   std::istringstream in(help);
-  bool listing = false;
-  for (std::string line; std::getline(in, line);) {
-    if (line == "Options:") listing = true;
-    else if (listing && line.rfind("  -", 0) == 0) found.insert(collapse_blanks(line.substr(0, line.find("  ", 2))));
-  }
+  const std::regex option("^ +(-[^ ]*( [^ ]+)*?)(  .*)?$");
+  std::smatch match;
+  for (std::string line; std::getline(in, line);)
+    if (std::regex_match(line, match, option)) found.insert(match[1]);
   return found;
 }
 
-// The exit statuses that --help names: "Exit status: 0 ..., 1 ..., 2 ...".
+// The exit statuses that --help names: "Exit status: 0 ..., 1 ..., 2 ..." (or with "; ").
 std::set<std::string> help_statuses(const std::string& help) {
   std::set<std::string> found;
   const size_t from = help.find("Exit status:");
   if (from == std::string::npos) return found;
   const std::string sentence = collapse_blanks(help.substr(from, help.find("\n\n", from) - from));
-  const std::regex status("(?:: |, )([0-9]+) ");
+  const std::regex status("(?:: |, |; )([0-9]+) ");
   for (auto it = std::sregex_iterator(sentence.begin(), sentence.end(), status); it != std::sregex_iterator(); ++it)
     found.insert((*it)[1]);
   return found;
@@ -128,13 +143,16 @@ TEST(ManPages, HaveTheSectionsAReaderLooksForAndTheVersion) {
 // A reading of the parsers on a page and a help text of their own, so that the comparison
 // below cannot pass by finding nothing on either side.
 TEST(ManPages, TheOptionsAndStatusesAreReadFromBothSides) {
-  const std::string source = ".SH OPTIONS\n.TP\n.B \\-\\-help\nHelp.\n.TP\n.BI \\-o \" FILE\"\nOut.\n"
-                             ".SH \"EXIT STATUS\"\n.TP\n.B 0\nGood.\n.TP\n.B 130\nStopped.\n.SH FILES\n";
-  EXPECT_EQ(tags(section(source, "OPTIONS")), (std::set<std::string>{"--help", "-o FILE"}));
+  const std::string source =
+      ".SH OPTIONS\n.TP\n.B \\-\\-help\nHelp.\n.TP\n.BI \\-o \" FILE\"\nOut.\n"
+      ".TP\n\\fB\\-s\\fR, \\fB\\-\\-solution\\fR \\fIK\\fR\nOne.\n.TP\n.BR \\-f \", \" \\-\\-force\nAll.\n"
+      ".SH \"EXIT STATUS\"\n.TP\n.B 0\nGood.\n.TP\n.B 130\nStopped.\n.SH FILES\n";
+  EXPECT_EQ(tags(section(source, "OPTIONS")), (std::set<std::string>{"--help", "-o FILE", "-s, --solution K", "-f, --force"}));
   EXPECT_EQ(tags(section(source, "EXIT STATUS")), (std::set<std::string>{"0", "130"}));
-  const std::string help = "Usage: x\n\nIt reads 80 x 25. Exit status: 0 done, 1 refused\ninput, 130 stopped.\n\n"
-                           "Options:\n  --help         show this\n  -o FILE        write\n";
-  EXPECT_EQ(help_options(help), (std::set<std::string>{"--help", "-o FILE"}));
+  const std::string help = "Usage: x\n\nIt reads 80 x 25. Exit status: 0 done, 1 refused\ninput; 130 stopped.\n\n"
+                           "Options:\n  --help         show this\n  -o FILE        write\n"
+                           "  -s, --solution K  take\n                   more of it\n      --json  also\n";
+  EXPECT_EQ(help_options(help), (std::set<std::string>{"--help", "-o FILE", "-s, --solution K", "--json"}));
   EXPECT_EQ(help_statuses(help), (std::set<std::string>{"0", "1", "130"}));
 }
 
@@ -146,7 +164,7 @@ TEST(ManPages, EveryInstalledProgramSaysInHelpWhatItsManPageSays) {
     const std::string page = tree.path("usr/share/man/man1/" + program + ".1.gz");
     const std::string source = command_output("gzip -dc '" + page + "'");
     ASSERT_FALSE(source.empty()) << page;
-    CommandRun help = run_command(tree.path("usr/bin/" + program), tree.root.path(), {"--help"}, "");
+    CommandRun help = run_command(tree.root.path(), {tree.path("usr/bin/" + program), "--help"});
     ASSERT_EQ(help.status, 0) << program;
     EXPECT_EQ(help_options(help.out), tags(section(source, "OPTIONS"))) << program;
     EXPECT_EQ(help_statuses(help.out), tags(section(source, "EXIT STATUS"))) << program;

@@ -27,7 +27,7 @@ struct ProgressRun : ::testing::Test {
     CPU_ZERO(&one);
     CPU_SET(first, &one);
     ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
-    ASSERT_EQ(run_command(GEOFIT3_GEN_NET, dir.path(), {"500", "1", "NET"}, "").status, 0);
+    ASSERT_EQ(run_command(dir.path(), {GEOFIT3_GEN_NET, "500", "1", "NET"}).status, 0);
   }
 };
 

@@ -16,10 +16,8 @@ struct InstalledTree {
   std::vector<std::string> programs;  // the names in usr/bin
 
   InstalledTree() {
-    CommandRun install = run_command("/usr/bin/env", root.path(),
-                                     {"DESTDIR=" + root.path(), GEOFIT3_CMAKE, "--install", GEOFIT3_BUILD_DIR,
-                                      "--prefix", "/usr"},
-                                     "");
+    CommandRun install = run_command(root.path(), {"/usr/bin/env", "DESTDIR=" + root.path(), GEOFIT3_CMAKE,
+                                                   "--install", GEOFIT3_BUILD_DIR, "--prefix", "/usr"});
     status = install.status;
     messages = install.out + install.err;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root.path()))

@@ -13,49 +13,22 @@
 #include <string>
 #include <vector>
 
+#include "run_command.h"
 #include "temp_dir.h"
 
 struct ProgramRun {
   int status;          // exit status, or -1 when it did not exit normally
   std::string output;  // frames printed on standard output
+  std::string errors;  // lines printed on standard error
 };
 
-struct CommandRun {
-  int status;  // exit status, or -1 when it did not exit normally
-  std::string out, err;
-};
-
-// Runs `binary` with `arguments` in `dir`, its input from a string; with `merged` its standard
-// error goes to the same place as its standard output.
-inline CommandRun run_command(const std::string& binary, const std::string& dir,
-                              const std::vector<std::string>& arguments, const std::string& input,
-                              bool merged = false) {
-  TempDir io(false);
-  io.write("input", input);
-  pid_t pid = fork();
-  if (pid == 0) {
-    int in = open((io.path() + "/input").c_str(), O_RDONLY);
-    int out = open((io.path() + "/output").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = merged ? out : open((io.path() + "/errors").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0 || chdir(dir.c_str()) != 0) _exit(126);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    std::vector<char*> argv{const_cast<char*>(binary.c_str())};
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(binary.c_str(), argv.data());
-    _exit(127);
-  }
-  int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
-  return {WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, io.read("output"), io.read("errors")};
-}
-
+// The program with `arguments` after its name.
 inline ProgramRun run_program(const std::string& dir, const std::string& input,
                               const std::vector<std::string>& arguments = {}) {
-  CommandRun run = run_command(GEOFIT3_BINARY, dir, arguments, input, true);
-  return {run.status, run.out};
+  std::vector<std::string> argv{GEOFIT3_BINARY};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  CommandRun run = run_command(dir, argv, input);
+  return {run.status, run.out, run.err};
 }
 
 // What a shell command prints on standard output.
@@ -98,12 +71,13 @@ struct RunningProgram {
   }
 };
 
-inline RunningProgram start_program(const std::string& dir) {
+// Its standard output goes to `output` when given, else to /dev/null.
+inline RunningProgram start_program(const std::string& dir, int output = -1) {
   int fds[2];
   if (pipe(fds) != 0) std::abort();
   pid_t pid = fork();
   if (pid == 0) {
-    int out = open("/dev/null", O_WRONLY);
+    int out = output >= 0 ? output : open("/dev/null", O_WRONLY);
     if (out < 0 || chdir(dir.c_str()) != 0) _exit(126);
     dup2(fds[0], 0);
     dup2(out, 1);
@@ -113,6 +87,18 @@ inline RunningProgram start_program(const std::string& dir) {
   }
   ::close(fds[0]);
   return {pid, fds[1]};
+}
+
+// Waits up to five seconds until the program is blocked writing into a full pipe.
+inline bool wait_for_full_pipe(pid_t pid) {
+  for (int t = 0; t < 250; ++t) {
+    std::ifstream wchan("/proc/" + std::to_string(pid) + "/wchan");
+    std::string where;
+    wchan >> where;
+    if (where.find("pipe_write") != std::string::npos) return true;
+    usleep(20000);
+  }
+  return false;
 }
 
 // Waits up to five seconds for a file to appear (or, with present = false, to go).

@@ -3,10 +3,13 @@
 
 #include "screen_check.h"
 
+#include <functional>
+
 #include "console/console.h"
 #include "state/globals.h"
 #include "driver/run.h"
 #include "platform/console.h"
+#include "report/report.h"
 
 using namespace geofit;
 
@@ -106,11 +109,69 @@ TEST_F(ConsoleTest, GetcodeKeys) {
       {"\x1b", 27}, {"\r", 13}, {"\n", 13}, {" ", 32}, {"a", 'a'},
       {std::string("\0H", 2), 72},   // a two-code key returns its second code, never 0
       {std::string("\0;", 2), 59},   // F1
-      {"", 27},                      // end of input reads as ESC
   };
   for (const auto& c : cases) {
     con::open_script(c.input);
     EXPECT_EQ(getcode(), c.code) << "input " << testing::PrintToString(c.input);
+  }
+}
+
+void write_at(int col, int row, const char* text) {
+  con::gotoxy(col, row);
+  con::cputs(text);
+}
+
+// End of input is no answer, for a key as for a line: the read ends the run with status 1 and
+// names the question that was waiting, as the screen shows it.
+TEST_F(ConsoleTest, EndOfInputEndsTheRunNamingTheQuestionThatWasWaiting) {
+  struct Case {
+    const char* what;
+    std::function<void()> wait;
+    std::string question;
+  } cases[] = {
+      {"the name field", [] { display_message_window(); con::read_word(); },
+       "Enter projectname (up to 8 letters)"},
+      {"a label that ends the sentence of the row above", [] { create_file_st1(); },
+       "Do you want a file to be created, including the final adjusted coordinates of the "
+       "network' station points [y/n]"},
+      {"a one-word label with its choices below",
+       [] {
+         write_at(14, 15, "ENTER:");
+         write_at(13, 16, "(1): for X fixed");
+         write_at(13, 17, "(2): for Y fixed");
+         write_at(13, 19, "a text below the choices");
+         open_field(20, 15, 3);
+         con::read_int();
+       },
+       "ENTER (1): for X fixed (2): for Y fixed"},
+      {"a label inside line-drawing characters",
+       [] {
+         write_at(20, 9, "\u250c\u2500\u2500\u2500\u2510");
+         write_at(20, 10, "\u2502 CODE NUMBER:");
+         open_field(35, 10, 4);
+         con::read_real();
+       },
+       "CODE NUMBER"},
+      {"a message box over an earlier screen",
+       [] {
+         write_at(10, 8, "an earlier dialog");
+         show_message_box("The file <X.cor> is not available");
+       },
+       "The file <X.cor> is not available Press any key to return to the main menu"},
+      {"the completion box", [] { show_completion(); },
+       "... PROGRAM HAS BEEN COMPLETED ... press any key to return to main menu"},
+      {"a key that no text asks for", [] { getcode(); }, "a key"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    con::open_script("");
+    try {
+      c.wait();
+      ADD_FAILURE() << "the read returned";
+    } catch (const con::RunEnd& end) {
+      EXPECT_EQ(end.status, 1);
+      EXPECT_EQ(end.question, c.question);
+    }
   }
 }
 

@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "in_process.h"
+#include "state/created_files.h"
 #include "fixture.h"
 #include "temp_dir.h"
 
@@ -212,7 +213,7 @@ void expect_agreement(const Independent::Solution& ind, const TempDir& dir, cons
   // The program works with the misclosures rounded to six decimals in its scratch file.
   EXPECT_NEAR(static_cast<double>(sa2 * ndf), static_cast<double>(ind.f), 1e-5);
   std::fflush(fptr6);
-  std::string report = dir.read(name + ".sl1");
+  std::string report = dir.read(draft_name(name + ".sl1"));
   std::vector<double> errors = printed_errors(report);
   ASSERT_EQ(errors.size(), static_cast<size_t>(ind.v.size()));
   for (size_t t = 0; t < errors.size(); ++t)
@@ -307,12 +308,12 @@ TEST_F(AdjustmentTest, ANoiseFreeNetworkReturnsTheTrueCoordinates) {
     EXPECT_NEAR(static_cast<double>(z[st] + xs[3 * st] / 100), T(c)[3], 1e-5) << c;
   }
   std::fflush(fptr6);
-  for (double e : printed_errors(dir.read("NOISE.sl1"))) EXPECT_EQ(std::abs(e), 0.0);
+  for (double e : printed_errors(dir.read(draft_name("NOISE.sl1")))) EXPECT_EQ(std::abs(e), 0.0);
   clean_up(true);
   solve_project("NOISE", "2\n");
   write_first_report();
   std::fflush(fptr6);
-  std::vector<double> free_errors = printed_errors(dir.read("NOISE.sl1"));
+  std::vector<double> free_errors = printed_errors(dir.read(draft_name("NOISE.sl1")));
   EXPECT_EQ(free_errors.size(), 32u);
   for (double e : free_errors) EXPECT_EQ(std::abs(e), 0.0);
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "in_process.h"
+#include "state/created_files.h"
 #include "screen_check.h"
 #include "fixture.h"
 #include "temp_dir.h"
@@ -34,7 +35,7 @@ TEST_F(CycleTest, EachSolutionListsEveryConstraintInForceOldestFirst) {
   con::open_script("4\n2\n8\n");
   ASSERT_TRUE(constraint_cycle());
   std::fflush(fptr6);
-  const std::string report = dir.read("NET.sl1");
+  const std::string report = dir.read(draft_name("NET.sl1"));
   const std::string rule = std::string(69, '_') + "\n\n";
   const std::string table =
       "  Station          Approximate  Coordinates               Corrections\n"

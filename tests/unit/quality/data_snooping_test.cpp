@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "state/created_files.h"
 #include "state/globals.h"
 #include "driver/run.h"
 #include "state/scratch.h"
@@ -287,7 +288,7 @@ struct DasnTest : ::testing::Test {
   std::vector<Row> snoop(int16 observ) {
     dasn(observ);
     std::fflush(fptr6);
-    return parse_rows(dir.read("NET.sl1"));
+    return parse_rows(dir.read(draft_name("NET.sl1")));
   }
 };
 
@@ -399,11 +400,11 @@ TEST_F(DasnTest, UndefinedTestValuesShowADash) {
     ndf = c.ndf;
     sa2 = c.zero_variance ? 0 : sa2_ref;
     std::fflush(fptr6);
-    ASSERT_EQ(std::freopen("NET.sl1", "w", fptr6), fptr6);
+    ASSERT_EQ(std::freopen(draft_name("NET.sl1").c_str(), "w", fptr6), fptr6);
     const std::vector<Row> rows = snoop(lt);
     ASSERT_EQ(rows.size(), static_cast<size_t>(lt));
     for (const Row& row : rows) EXPECT_FALSE(row.has_t) << "row " << row.iob;
-    const std::string text = dir.read("NET.sl1");
+    const std::string text = dir.read(draft_name("NET.sl1"));
     EXPECT_EQ(text.find("nan"), std::string::npos);
     EXPECT_EQ(text.find("inf"), std::string::npos);
   }

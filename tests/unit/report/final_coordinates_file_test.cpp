@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "state/created_files.h"
 #include "state/globals.h"
 #include "driver/run.h"
 #include "platform/console.h"
@@ -81,17 +82,23 @@ TEST_F(FinalFileTest, YesListsEachInstrumentStationOnceInOrderOfFirstAppearance)
     std::filesystem::remove("NET.st1");
     con::open_script(std::string(answer) + "\n");
     create_file_st1();
+    keep_results();
     EXPECT_EQ(dir.read("NET.st1"), expected_file);
     expect_span(27, 12, "    .....WORKING......     ", con::yellow, con::red);
     EXPECT_EQ(frames().size(), 1u);  // one answer read, no message
   }
 }
 
-TEST_F(FinalFileTest, YesReplacesAnEarlierFile) {
-  dir.write("NET.st1", "99 1.000 2.000 3.000\n99 1.000 2.000 3.000\n99 1.000 2.000 3.000\n");
+// The earlier file stays as it was until the run keeps its results.
+TEST_F(FinalFileTest, YesReplacesAnEarlierFileWhenTheRunKeepsItsResults) {
+  const std::string earlier = "99 1.000 2.000 3.000\n99 1.000 2.000 3.000\n99 1.000 2.000 3.000\n";
+  dir.write("NET.st1", earlier);
   con::open_script("y\n");
   create_file_st1();
+  EXPECT_EQ(dir.read("NET.st1"), earlier);
+  keep_results();
   EXPECT_EQ(dir.read("NET.st1"), expected_file);
+  EXPECT_EQ(dir.files(), (std::set<std::string>{"NET.cor", "NET.obn", "NET.st1"}));
 }
 
 TEST_F(FinalFileTest, NoCreatesNothingAndLeavesAnEarlierFileAlone) {
@@ -111,6 +118,7 @@ TEST_F(FinalFileTest, NoCreatesNothingAndLeavesAnEarlierFileAlone) {
 TEST_F(FinalFileTest, AnAnswerThatIsNeitherYesNorNoIsAskedForAgain) {
   con::open_script("x\nmaybe\n7\nY\n");
   create_file_st1();
+  keep_results();
   EXPECT_EQ(dir.read("NET.st1"), expected_file);
   const std::vector<std::string> f = frames();
   ASSERT_EQ(f.size(), 4u);

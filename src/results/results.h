@@ -1,0 +1,149 @@
+// The results of a finished run, read back from its files: the project NAME.cor / NAME.obn and
+// the report NAME.sl1. The companion programs build on these readers only. Every reader is
+// strict: what is not where the writer puts it is refused with the file, the line and the fault.
+#pragma once
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace geofit::results {
+
+// A refused input; the message reads "FILE line N: fault" (or "FILE: fault").
+struct Refused : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// A figure the report leaves out (a fixed coordinate, a "-"): NaN, tested with `given`.
+inline constexpr double none = std::numeric_limits<double>::quiet_NaN();
+inline bool given(double v) { return !std::isnan(v); }
+
+// One record of NAME.cor. begin/end locate the X, Y, Z tokens in the file's text, so that a
+// copy can replace them and keep the file's layout.
+struct CoordinateRecord {
+  int code = 0;
+  long double xyz[3] = {0, 0, 0};
+  int line = 0;
+  size_t begin[3] = {0, 0, 0}, end[3] = {0, 0, 0};
+};
+
+// One record of NAME.obn, with the span of its text (from its first token to the end of its last).
+struct ObservationRecord {
+  int from = 0, to = 0, third = 0, type = 0;
+  long double value = 0, mse = 0, instrument_height = 0, target_height = 0;
+  int line = 0;
+  size_t begin = 0, end = 0;
+};
+
+// Observation types by their code 1 .. 6.
+inline constexpr int observation_types = 6;
+const char* type_name(int type);  // "horizontal direction", ...; "" outside 1 .. 6
+const char* value_unit(int type);  // "grad" or "m"
+const char* error_unit(int type);  // "cc" or "cm"
+
+struct Axis {  // one semi-axis of the error ellipsoid
+  double length = none;    // mm
+  double azimuth = none;   // grad
+  double vertical = none;  // grad
+};
+
+struct Ellipse {  // an error ellipse as the report prints it
+  double a = none, b = none;  // major and minor semi-axis, mm
+  double azimuth = none;      // orientation of the major axis, grad
+};
+
+struct StationResult {
+  int code = 0;
+  int fixed = 0;  // fixed coordinates: bit 0 x, bit 1 y, bit 2 z
+  double approximate[3] = {none, none, none};  // m, as printed
+  double adjusted[3] = {none, none, none};     // m, as printed
+  double correction[3] = {none, none, none};   // cm; none for a fixed coordinate
+  // Covariances in mm^2, cov[p][q] for p, q in x, y, z (symmetric); none where fixed.
+  double cov[3][3] = {{none, none, none}, {none, none, none}, {none, none, none}};
+  bool has_ellipsoid = false;
+  Axis ellipsoid[3];
+  Ellipse ellipses[3];  // planes xy, xz, yz; none where the report has none
+  int table_line = 0;     // report line of the station's first table line
+  int accuracy_line = 0;  // report line of its "Point:" line; 0 without accuracy block
+};
+
+struct ObservationResult {
+  int number = 0, from = 0, to = 0, third = 0, type = 0;
+  double observed = 0, mse = 0, error = 0, adjusted = 0;  // grad/m, cc/cm, cc/cm, grad/m
+  double ti = none;  // test value of data snooping; none without snooping or where "-"
+  int line = 0;
+};
+
+struct Constraint {
+  int type = 0;             // 1 plane, 2 horizontal distance, 3 spatial distance, 4 horizontal plane
+  std::vector<int> points;  // station codes
+  double distance = none;   // m, types 2 and 3
+  std::string text;         // the report's line, without its leading blank
+};
+
+struct Statistics {
+  double variance = none;  // a-posteriori variance factor; none without redundancy
+  double sigma0 = none;    // its square root
+  double omega = 0;        // sum of weighted error squares
+  int dof = 0;             // degrees of freedom
+  double f_statistic = none;  // F of the constraints in force; none in the first solution or "-"
+};
+
+struct Solution {
+  int number = 0;                        // 1 for the first adjustment
+  std::vector<Constraint> constraints;   // in force, oldest first (number - 1 of them)
+  bool snooping = false;                 // the adjusted data carry the "ti" column
+  std::vector<StationResult> stations;   // in the order of the coordinate file
+  std::vector<ObservationResult> observations;
+  Statistics statistics;
+  int line = 0;  // report line of the solution's heading
+};
+
+struct FixedPoint {
+  int code = 0;
+  int fixed = 0;        // bits as in StationResult
+  std::string letters;  // "xyz", "x", ...
+};
+
+struct Report {
+  std::string project;
+  bool free_network = false;  // inner constraints; else fixed coordinates
+  std::vector<FixedPoint> fixed_points;
+  int fixed_points_line = 0;  // report line of the fixed points
+  int rank_deficiency = 0;
+  std::vector<Solution> solutions;  // at least the first
+};
+
+// The files of a finished run, read and checked against one another.
+struct Run {
+  std::string name;
+  std::vector<CoordinateRecord> coordinates;
+  std::vector<ObservationRecord> observations;
+  std::string coordinate_text;   // NAME.cor as read
+  std::string observation_text;  // NAME.obn as read
+  Report report;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Operations
+
+// Matches one line against a format of the report writer: literal characters are equal; %Wd,
+// %W.PLf and %Ws are right-aligned fields of at least W characters (a fixed-point field has
+// exactly P decimals); %W.PLD is %W.PLf that may also be a "-", read as `none`. The numbers go
+// to `values`, a word to `word`. False when the line is not in that form.
+bool match_line(std::string_view line, std::string_view format, std::vector<double>& values,
+                std::string* word = nullptr);
+
+std::vector<CoordinateRecord> read_coordinates(std::string_view text, const std::string& file);
+std::vector<ObservationRecord> read_observations(std::string_view text, const std::string& file);
+Report read_report(std::string_view text, const std::string& file);
+// Refuses a report that is not of this project: other stations or observations, or other
+// approximate coordinates or observed values than the files have now.
+void check_report(const Report& report, const std::vector<CoordinateRecord>& coordinates,
+                  const std::vector<ObservationRecord>& observations, const std::string& name);
+// Reads and checks NAME.cor, NAME.obn and NAME.sl1 in the directory `dir`.
+Run read_run(const std::string& dir, const std::string& name);
+
+}  // namespace geofit::results

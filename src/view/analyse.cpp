@@ -1,0 +1,42 @@
+// analyse and fixed: the tests, the ellipses and the kinds of station of every solution,
+// computed once for all outputs.
+#include <cstdio>
+#include <unordered_set>
+
+#include "view/view.h"
+
+namespace geofit::view {
+
+Analysis analyse(const Run& run, const Options& options) {
+  Analysis a;
+  a.run = &run;
+  a.options = options;
+  const Solution& first = run.report.solutions.front();
+  std::unordered_set<int> from;
+  for (const auto& o : first.observations)
+    if (o.type == 1 || o.type == 2 || o.type == 5) from.insert(o.from);
+  for (const StationResult& st : first.stations) a.instrument.push_back(from.count(st.code) > 0);
+  for (const Solution& s : run.report.solutions) {
+    SolutionAnalysis sa;
+    sa.solution = &s;
+    sa.variance = variance_test(s.statistics, options.alpha);
+    sa.snooping = snooping_test(s, options.alpha);
+    sa.constraint = constraint_test(s, first, options.alpha);
+    if (options.confidence > 0) {
+      sa.ellipse_factor = confidence_factor(options.confidence, s.statistics.dof);
+      sa.vertical_factor = interval_factor(options.confidence, s.statistics.dof);
+    }
+    for (const StationResult& st : s.stations) sa.ellipses.push_back(horizontal_ellipse(st));
+    a.solutions.push_back(std::move(sa));
+  }
+  return a;
+}
+
+std::string fixed(double v, int decimals) {
+  if (!results::given(v)) return "";
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, v);
+  return text;
+}
+
+}  // namespace geofit::view

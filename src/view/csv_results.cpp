@@ -1,0 +1,32 @@
+// csv_results: NAME.csv, one row per station of the first solution for CAD and spreadsheets;
+// an empty field where the report has no figure (a fixed coordinate).
+#include <cmath>
+
+#include "view/view.h"
+
+namespace geofit::view {
+
+std::string csv_results(const Analysis& a) {
+  const SolutionAnalysis& sa = a.solutions.front();
+  const Solution& s = *sa.solution;
+  std::string out = "code,X_m,Y_m,Z_m,sx_mm,sy_mm,sz_mm,ellipse_a_mm,ellipse_b_mm,ellipse_azimuth_grad\n";
+  for (size_t i = 0; i < s.stations.size(); ++i) {
+    const StationResult& st = s.stations[i];
+    out += std::to_string(st.code);
+    double fields[9] = {st.adjusted[0], st.adjusted[1], st.adjusted[2], results::none, results::none, results::none,
+                        results::none, results::none, results::none};
+    for (int c = 0; c < 3; ++c)
+      if (results::given(st.cov[c][c])) fields[3 + c] = std::sqrt(std::max(0.0, st.cov[c][c]));
+    const PlanEllipse& e = sa.ellipses[i];
+    if (e.present) fields[6] = e.a, fields[7] = e.b, fields[8] = e.azimuth;
+    static const int decimals[9] = {3, 3, 3, 2, 2, 2, 2, 2, 4};
+    for (int f = 0; f < 9; ++f) {
+      out += ',';
+      out += fixed(fields[f], decimals[f]);
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+}  // namespace geofit::view

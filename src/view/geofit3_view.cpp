@@ -1,0 +1,119 @@
+// geofit3-view: draws a finished run. Reads NAME.cor, NAME.obn and the report NAME.sl1 and writes
+// NAME.html (and on request NAME.json and NAME.csv); it never changes the files of the run.
+#include <getopt.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "view/view.h"
+
+namespace {
+
+const char* const usage =
+    "usage: geofit3-view [--json] [--csv] [--confidence P] [--alpha A] [-o FILE] NAME\n"
+    "       geofit3-view --help | --version\n";
+
+const char* const help =
+    "\n"
+    "Draws the network of a finished GEOFIT3 run. Run it in the project directory after geofit3:\n"
+    "it reads NAME.cor, NAME.obn and the report NAME.sl1, which it never changes, and writes\n"
+    "NAME.html, one self-contained page: for every solution of the report (the first adjustment\n"
+    "and each constraint solution) a plan of the stations, observations and error ellipses, with\n"
+    "the a-posteriori statistics, the global test of the variance factor, the critical value of\n"
+    "data snooping and the F test of the constraints, each with its p-value.\n"
+    "\n"
+    "  -o, --output FILE   write the page to FILE instead of NAME.html\n"
+    "      --json          also write NAME.json, every solution in machine-readable form\n"
+    "      --csv           also write NAME.csv, the stations of the first solution\n"
+    "      --confidence P  draw confidence ellipses of probability P (0 < P < 1) instead of\n"
+    "                      standard ellipses\n"
+    "      --alpha A       level of the tests (0 < A < 1), default 0.05\n"
+    "  -h, --help          this text\n"
+    "  -V, --version       the version\n"
+    "\n"
+    "Exit status: 0 done; 1 a file is missing or refused (the report is read strictly and a\n"
+    "line that is not as the adjustment writes it is named), or an output cannot be written;\n"
+    "nothing is written then; 2 a usage error.\n";
+
+int usage_error(const std::string& why) {
+  if (!why.empty()) std::fprintf(stderr, "geofit3-view: %s\n", why.c_str());
+  std::fputs(usage, stderr);
+  return 2;
+}
+
+// A probability strictly between 0 and 1, or false.
+bool probability(const char* text, double& value) {
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtod(text, &end);
+  return end != text && *end == '\0' && errno == 0 && value > 0 && value < 1;
+}
+
+bool write_file(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  if (!out) std::fprintf(stderr, "geofit3-view: %s cannot be written (%s)\n", path.c_str(), std::strerror(errno));
+  return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  static const option long_options[] = {{"output", required_argument, nullptr, 'o'},
+                                        {"json", no_argument, nullptr, 'j'},
+                                        {"csv", no_argument, nullptr, 'c'},
+                                        {"confidence", required_argument, nullptr, 'p'},
+                                        {"alpha", required_argument, nullptr, 'a'},
+                                        {"help", no_argument, nullptr, 'h'},
+                                        {"version", no_argument, nullptr, 'V'},
+                                        {nullptr, 0, nullptr, 0}};
+  geofit::view::Options options;
+  std::string output;
+  bool json = false, csv = false;
+  opterr = 0;
+  for (int c; (c = getopt_long(argc, argv, ":o:hV", long_options, nullptr)) != -1;) {
+    switch (c) {
+      case 'o': output = optarg; break;
+      case 'j': json = true; break;
+      case 'c': csv = true; break;
+      case 'p':
+        if (!probability(optarg, options.confidence)) return usage_error("--confidence needs a probability 0 < P < 1");
+        break;
+      case 'a':
+        if (!probability(optarg, options.alpha)) return usage_error("--alpha needs a level 0 < A < 1");
+        break;
+      case 'h': std::printf("%s%s", usage, help); return 0;
+      case 'V': std::printf("geofit3-view %s\n", GEOFIT3_VERSION); return 0;
+      case ':': return usage_error(std::string("option ") + argv[optind - 1] + " needs a value");
+      default: return usage_error(std::string("unknown option ") + argv[optind - 1]);
+    }
+  }
+  if (argc - optind != 1) return usage_error(argc - optind == 0 ? "no project NAME" : "more than one NAME");
+  // NAME may carry a directory; the outputs go beside the run's files.
+  const std::string path = argv[optind];
+  const size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name.empty()) return usage_error("no project NAME");
+  try {
+    const geofit::results::Run run = geofit::results::read_run(dir, name);
+    const geofit::view::Analysis analysis = geofit::view::analyse(run, options);
+    // Everything is made before anything is written.
+    const std::string page = geofit::view::html_page(analysis);
+    const std::string json_text = json ? geofit::view::json_results(analysis) : "";
+    const std::string csv_text = csv ? geofit::view::csv_results(analysis) : "";
+    const std::string base = dir.empty() ? name : dir + "/" + name;
+    if (!write_file(output.empty() ? base + ".html" : output, page)) return 1;
+    if (json && !write_file(base + ".json", json_text)) return 1;
+    if (csv && !write_file(base + ".csv", csv_text)) return 1;
+  } catch (const geofit::results::Refused& refused) {
+    std::fprintf(stderr, "geofit3-view: %s\n", refused.what());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,721 @@
+// html_page: NAME.html, one self-contained page: for every solution a plan of the network (X east,
+// Y north, equal scale) with its observations, stations, error ellipses and vertical standard
+// errors, a north arrow, scale bars and a legend, the statistics beside it and the station table
+// below. The solutions are tabs made of radio buttons and CSS, so the page needs no script; every
+// station and observation carries its numbers as a tooltip.
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <map>
+#include <utility>
+
+#include "view/view.h"
+
+namespace geofit::view {
+namespace {
+
+using results::given;
+using results::ObservationResult;
+
+// printf onto the end of a string.
+__attribute__((format(printf, 2, 3))) void put(std::string& out, const char* format, ...) {
+  char buffer[1024];
+  va_list args;
+  va_start(args, format);
+  const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  if (n > 0) out.append(buffer, std::min<size_t>(n, sizeof buffer - 1));
+}
+
+std::string escaped(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// The largest of 1, 2, 5 times a power of ten that is not above v (v > 0).
+double nice_below(double v) {
+  const double decade = std::pow(10.0, std::floor(std::log10(v)));
+  for (double step : {5.0, 2.0, 1.0})
+    if (step * decade <= v * (1 + 1e-12)) return step * decade;
+  return decade;
+}
+
+std::string thousands(double m) {  // a magnification as "20 000"
+  std::string digits = fixed(m, 0), out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += "\u2009";
+    out += digits[i];
+  }
+  return out;
+}
+
+// A level as the user gave it: 0.05, 0.01.
+std::string level(double alpha) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", alpha);
+  return text;
+}
+
+std::string p_text(double p) {
+  if (!given(p)) return "";
+  if (p < 0.0001) return "&lt; 0.0001";
+  return fixed(p, 4);
+}
+
+constexpr double width = 940;  // of the picture, px
+constexpr double margin_left = 62, margin_right = 18, margin_top = 18, margin_bottom = 34;
+constexpr double max_plan_height = 860;
+constexpr double legend_height = 132;
+
+// Plan coordinates: metres to px, X to the right, Y up.
+struct Frame {
+  double xmin = 0, ymax = 0, scale = 1, left = 0, top = 0, plan_width = 0, plan_height = 0;
+  double px(double x) const { return left + (x - xmin) * scale; }
+  double py(double y) const { return top + (ymax - y) * scale; }
+};
+
+Frame plan_frame(const Solution& s) {
+  double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
+  for (const StationResult& st : s.stations) {
+    x0 = std::min(x0, st.adjusted[0]);
+    x1 = std::max(x1, st.adjusted[0]);
+    y0 = std::min(y0, st.adjusted[1]);
+    y1 = std::max(y1, st.adjusted[1]);
+  }
+  double dx = x1 - x0, dy = y1 - y0;
+  const double extent = std::max({dx, dy, 1.0});
+  // Room around the stations for labels and ellipses: 8 % of the extent each side.
+  const double pad = 0.08 * extent;
+  x0 -= pad, x1 += pad, y0 -= pad, y1 += pad;
+  dx = x1 - x0, dy = y1 - y0;
+  Frame f;
+  const double inner = width - margin_left - margin_right;
+  f.scale = std::min(inner / dx, max_plan_height / dy);
+  f.plan_width = inner;
+  f.plan_height = dy * f.scale;
+  f.left = margin_left;
+  f.top = margin_top;
+  // Centre the stations in the plan's width.
+  f.xmin = (x0 + x1) / 2 - inner / f.scale / 2;
+  f.ymax = y1;
+  return f;
+}
+
+constexpr double bundle_gap = 2.4;  // px between parallel observations of one pair of stations, where there is room
+
+// One drawn line of an observation: the stations (indices) and the offset across the line, px.
+struct Segment {
+  int from, to;
+  double offset;
+};
+
+// The segments of every observation; an angle has one ray to each of its targets. The
+// observations between one pair of stations lie side by side, in the order of the report.
+std::vector<std::vector<Segment>> observation_segments(const Solution& s, const std::map<int, int>& index, double gap) {
+  std::vector<std::vector<Segment>> segments(s.observations.size());
+  std::map<std::pair<int, int>, std::vector<std::pair<int, int>>> pairs;  // -> (observation, segment)
+  for (size_t t = 0; t < s.observations.size(); ++t) {
+    const ObservationResult& o = s.observations[t];
+    std::vector<int> targets{o.to};
+    if (o.type == 2) targets.push_back(o.third);
+    for (int target : targets) {
+      const auto f = index.find(o.from), g = index.find(target);
+      if (f == index.end() || g == index.end() || f->second == g->second) continue;
+      segments[t].push_back({f->second, g->second, 0});
+      pairs[{std::min(f->second, g->second), std::max(f->second, g->second)}].push_back(
+          {static_cast<int>(t), static_cast<int>(segments[t].size()) - 1});
+    }
+  }
+  for (auto& [pair, members] : pairs) {
+    const double n = static_cast<double>(members.size());
+    for (size_t m = 0; m < members.size(); ++m) {
+      Segment& seg = segments[members[m].first][members[m].second];
+      // Offsets are measured across the line from the lower to the higher station index.
+      const double side = seg.from == pair.first ? 1 : -1;
+      seg.offset = side * (static_cast<double>(m) - (n - 1) / 2) * gap;
+    }
+  }
+  return segments;
+}
+
+struct Points {
+  double x1, y1, x2, y2;
+};
+
+Points segment_points(const Segment& seg, const Solution& s, const Frame& f) {
+  const StationResult &a = s.stations[seg.from], &b = s.stations[seg.to];
+  Points p{f.px(a.adjusted[0]), f.py(a.adjusted[1]), f.px(b.adjusted[0]), f.py(b.adjusted[1])};
+  const double dx = p.x2 - p.x1, dy = p.y2 - p.y1, length = std::hypot(dx, dy);
+  if (length > 0 && seg.offset != 0) {
+    const double ox = -dy / length * seg.offset, oy = dx / length * seg.offset;
+    p.x1 += ox, p.x2 += ox, p.y1 += oy, p.y2 += oy;
+  }
+  return p;
+}
+
+// The tooltip of observation t: what was observed, and its error in every solution.
+std::string observation_title(const Analysis& a, size_t t) {
+  const Solution& first = *a.solutions.front().solution;
+  const ObservationResult& o = first.observations[t];
+  const char* value = results::value_unit(o.type);
+  const char* error = results::error_unit(o.type);
+  std::string text;
+  put(text, "%d: %s %d \u2192 %d", o.number, results::type_name(o.type), o.from, o.to);
+  if (o.type == 2) put(text, " and %d", o.third);
+  put(text, "\nobserved %.4f %s \u00b1 %.2f %s, error %.2f %s", o.observed, value, o.mse, error, o.error, error);
+  if (given(o.ti)) put(text, "\nti %.2f, p %s", o.ti, p_text(a.solutions.front().snooping.p_values[t]).c_str());
+  for (size_t v = 1; v < a.solutions.size(); ++v)
+    put(text, "\nsolution %d: error %.2f %s", a.solutions[v].solution->number, a.solutions[v].solution->observations[t].error,
+        error);
+  return text;
+}
+
+std::string station_title(const StationResult& st, bool instrument, const PlanEllipse& e) {
+  static const char* const axis[3] = {"x", "y", "z"};
+  std::string t;
+  put(t, "Station %d, %s", st.code, instrument ? "instrument station" : "target");
+  if (st.fixed) {
+    t += ", fixed in ";
+    for (int c = 0; c < 3; ++c)
+      if (st.fixed & (1 << c)) t += axis[c];
+  }
+  put(t, "\nX %.3f  Y %.3f  Z %.3f m", st.adjusted[0], st.adjusted[1], st.adjusted[2]);
+  t += "\ncorrections";
+  for (int c = 0; c < 3; ++c)
+    t += std::string(" d") + static_cast<char>('X' + c) + " " + (given(st.correction[c]) ? fixed(st.correction[c], 2) : "fixed");
+  t += " cm\nstandard errors";
+  for (int c = 0; c < 3; ++c)
+    t += std::string(" s") + axis[c] + " " + (given(st.cov[c][c]) ? fixed(std::sqrt(std::max(0.0, st.cov[c][c])), 2) : "-");
+  t += " mm";
+  if (e.present) put(t, "\nellipse a %.2f  b %.2f mm, azimuth %.4f grad", e.a, e.b, e.azimuth);
+  return t;
+}
+
+// The largest ellipse semi-axis or vertical standard error of a solution as drawn, m.
+double largest_figure(const SolutionAnalysis& sa) {
+  double largest = 0;
+  for (size_t i = 0; i < sa.ellipses.size(); ++i) {
+    if (sa.ellipses[i].present) largest = std::max(largest, sa.ellipses[i].a * sa.ellipse_factor / 1000);
+    const double czz = sa.solution->stations[i].cov[2][2];
+    if (given(czz) && czz > 0) largest = std::max(largest, std::sqrt(czz) * sa.vertical_factor / 1000);
+  }
+  return largest;
+}
+
+// The scale of the ellipses and vertical bars: the largest of the first solution becomes about a
+// third of the mean spacing of the stations, rounded down to 1, 2 or 5 times a power of ten, so
+// that the solutions compare at one scale; a solution whose largest figure would then outgrow
+// the spacing gets a scale of its own.
+double ellipse_magnification(const Analysis& a, size_t view, double spacing) {
+  auto fit = [&](double largest) { return largest > 0 ? nice_below(spacing / 3 / largest) : 1; };
+  const double common = fit(largest_figure(a.solutions.front()));
+  const double largest = largest_figure(a.solutions[view]);
+  return largest * common > spacing ? fit(largest) : common;
+}
+
+// Shifts of the stations against the first solution, m in the plan.
+std::vector<std::pair<double, double>> shifts(const Solution& s, const Solution& first) {
+  std::vector<std::pair<double, double>> out;
+  for (size_t i = 0; i < s.stations.size(); ++i) {
+    double d[2] = {0, 0};
+    for (int c = 0; c < 2; ++c) {
+      const double now = s.stations[i].correction[c], then = first.stations[i].correction[c];
+      if (given(now) && given(then)) d[c] = (now - then) / 100;
+    }
+    out.push_back({d[0], d[1]});
+  }
+  return out;
+}
+
+// Grid lines with their coordinates along the frame, every `step` metres (at most max_grid_lines
+// a direction, counted in whole steps so that a step below the resolution of far coordinates
+// cannot stall the loop).
+constexpr int max_grid_lines = 40;
+void write_grid(std::string& out, const Frame& f, double step) {
+  out += "<g class=\"grid\">";
+  const double x_end = f.xmin + f.plan_width / f.scale, y_end = f.ymax - f.plan_height / f.scale;
+  const double x_first = std::ceil(f.xmin / step), y_first = std::ceil(y_end / step);
+  for (int i = 0; i < max_grid_lines && (x_first + i) * step <= x_end; ++i) {
+    const double x = (x_first + i) * step;
+    put(out, "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>", f.px(x), f.top, f.px(x), f.top + f.plan_height);
+    put(out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">%.0f</text>", f.px(x), f.top + f.plan_height + 14, x);
+  }
+  for (int i = 0; i < max_grid_lines && (y_first + i) * step <= f.ymax; ++i) {
+    const double y = (y_first + i) * step;
+    put(out, "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>", f.left, f.py(y), f.left + f.plan_width, f.py(y));
+    put(out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\">%.0f</text>", f.left - 4, f.py(y) + 4, y);
+  }
+  out += "</g>";
+  put(out, "<text class=\"axis\" x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\">X (east), m</text>", f.left + f.plan_width,
+      f.top + f.plan_height + 28);
+  put(out, "<text class=\"axis\" transform=\"translate(14 %.1f) rotate(-90)\" text-anchor=\"end\">Y (north), m</text>",
+      f.top);
+}
+
+void write_north_arrow(std::string& out, const Frame& f) {
+  const double x = f.left + f.plan_width - 28, y = f.top + 16;
+  put(out,
+      "<g class=\"north\" transform=\"translate(%.1f %.1f)\"><text x=\"0\" y=\"0\" text-anchor=\"middle\">N</text>"
+      "<path d=\"M0,4 L8,34 L0,27 L-8,34 Z\"/></g>",
+      x, y + 12);
+}
+
+// A bar of `length` (in its unit) drawn `px` long in four alternating parts, labelled.
+void write_bar(std::string& out, double x, double y, double px, double length, const char* unit, int decimals) {
+  out += "<g class=\"bar\">";
+  for (int part = 0; part < 4; ++part)
+    put(out, "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.2f\" height=\"5\" class=\"%s\"/>", x + part * px / 4, y, px / 4,
+        part % 2 ? "w" : "b");
+  put(out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">0</text>", x, y - 4);
+  put(out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">%.*f %s</text>", x + px, y - 4, decimals, length, unit);
+  out += "</g>";
+}
+
+void write_scale_bar(std::string& out, const Frame& f) {
+  const double length = nice_below(f.plan_width / f.scale / 5);
+  write_bar(out, f.left + 14, f.top + f.plan_height - 16, length * f.scale, length, "m", 0);
+}
+
+struct Scales {
+  double ellipse = 1;  // magnification of ellipses and vertical bars
+  double shift = 0;    // magnification of the shift arrows; 0: none drawn
+  bool labels = true;  // station codes beside the marks
+};
+
+std::string ellipse_caption(const SolutionAnalysis& sa, const Options& o) {
+  std::string t;
+  if (o.confidence > 0) {
+    const int f = sa.solution->statistics.dof;
+    put(t, "%s %% confidence ellipses, k = %.3f from ", fixed(o.confidence * 100, 1).c_str(), sa.ellipse_factor);
+    if (f > 0)
+      put(t, "F(%s; 2, %d)", fixed(o.confidence, 3).c_str(), f);
+    else
+      put(t, "\u03c7\u00b2(%s; 2)", fixed(o.confidence, 3).c_str());
+  } else {
+    t = "standard error ellipses (1 \u03c3)";
+  }
+  return t;
+}
+
+void write_legend(std::string& out, const Frame& f, const SolutionAnalysis& sa, const Analysis& a, const Scales& sc) {
+  const double top = f.top + f.plan_height + margin_bottom + 6;
+  put(out, "<g class=\"legend\" transform=\"translate(%.1f %.1f)\">", f.left, top);
+  put(out, "<rect class=\"frame\" x=\"0\" y=\"0\" width=\"%.1f\" height=\"%.1f\"/>", f.plan_width, legend_height - 10);
+  // Column 1: stations.
+  out +=
+      "<g transform=\"translate(14 20)\">"
+      "<circle class=\"ins\" cx=\"6\" cy=\"0\" r=\"4.5\"/><text x=\"20\" y=\"4\">instrument station</text>"
+      "<circle class=\"tgt\" cx=\"6\" cy=\"20\" r=\"4\"/><text x=\"20\" y=\"24\">target</text>"
+      "<path class=\"fix\" d=\"M6,30 l8.7,15 h-17.4 z\"/><circle class=\"ins\" cx=\"6\" cy=\"40\" r=\"3\"/>"
+      "<text x=\"20\" y=\"44\">fixed, with its fix type</text>";
+  put(out, "<path class=\"vb\" d=\"M6,54 V74 M3,54 h6 M3,74 h6\"/><text x=\"20\" y=\"68\">vertical %s</text>",
+      a.options.confidence > 0 ? "confidence interval" : "standard error");
+  if (sa.snooping.defined)
+    put(out,
+        "<line class=\"flag\" x1=\"0\" y1=\"88\" x2=\"14\" y2=\"88\"/><text x=\"20\" y=\"92\">suspect: |ti| &gt; %.2f</text>",
+        sa.snooping.critical);
+  out += "</g>";
+  // Column 2: observation types.
+  out += "<g transform=\"translate(235 14)\">";
+  for (int t = 1; t <= results::observation_types; ++t) {
+    const double y = (t - 1) * 17.0;
+    put(out, "<path class=\"o%d\" d=\"M0 %.0f 40 %.0f\"/><text x=\"48\" y=\"%.0f\">%s</text>", t, y, y, y + 4,
+        results::type_name(t));
+  }
+  out += "</g>";
+  // Column 3: ellipses, their scale and the shifts.
+  out += "<g transform=\"translate(455 18)\">";
+  put(out, "<text x=\"0\" y=\"0\">%s</text>", ellipse_caption(sa, a.options).c_str());
+  put(out, "<text x=\"0\" y=\"17\">ellipses and vertical bars magnified \u00d7 %s</text>", thousands(sc.ellipse).c_str());
+  // The ellipse bar: a round length near a fifth of the plan's mean spacing.
+  const double bar_cm = nice_below(std::max(1e-6, 100 / (sc.ellipse * f.scale) * 100));
+  write_bar(out, 0, 40, bar_cm / 100 * sc.ellipse * f.scale, bar_cm, "cm", bar_cm < 0.1 ? 3 : bar_cm < 1 ? 1 : 0);
+  if (sc.shift > 0) {
+    put(out,
+        "<line class=\"shift\" x1=\"0\" y1=\"66\" x2=\"36\" y2=\"66\" marker-end=\"url(#arrow)\"/>"
+        "<text class=\"shift\" x=\"46\" y=\"70\">shift against solution 1, \u00d7 %s</text>",
+        thousands(sc.shift).c_str());
+    const double shift_cm = nice_below(std::max(1e-6, 100 / (sc.shift * f.scale) * 100));
+    write_bar(out, 0, 92, shift_cm / 100 * sc.shift * f.scale, shift_cm, "cm",
+              shift_cm < 0.1 ? 3 : shift_cm < 1 ? 1 : 0);
+  }
+  out += "</g></g>";
+}
+
+// The suspect observations of data snooping, ranked, with their ti.
+void write_suspects(std::string& out, const Analysis& a, const SolutionAnalysis& sa, const Frame& f,
+                    const std::vector<std::vector<Segment>>& segments) {
+  const Solution& s = *sa.solution;
+  for (size_t rank = 0; rank < sa.snooping.flagged.size(); ++rank) {
+    const int t = sa.snooping.flagged[rank];
+    const ObservationResult& o = s.observations[t];
+    put(out, "<g class=\"flagged\" data-obs=\"%d\"><title>", o.number);
+    out += escaped("suspect " + std::to_string(rank + 1) + " of " + std::to_string(sa.snooping.flagged.size()) + "\n" +
+                   observation_title(a, t));
+    out += "</title>";
+    for (const Segment& seg : segments[t]) {
+      const Points p = segment_points(seg, s, f);
+      put(out, "<line class=\"flag\" x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>", p.x1, p.y1, p.x2, p.y2);
+    }
+    if (!segments[t].empty()) {
+      const Points p = segment_points(segments[t].front(), s, f);
+      put(out, "<text class=\"fl\" x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">%d: ti %.2f</text>", (p.x1 + p.x2) / 2,
+          (p.y1 + p.y2) / 2 - 5, o.number, o.ti);
+    }
+    out += "</g>";
+  }
+}
+
+// Shift arrows of a constraint solution against the first solution.
+void write_shifts(std::string& out, const Solution& s, const Solution& first, const Frame& f, double magnification) {
+  const auto d = shifts(s, first);
+  out += "<g class=\"shift\">";
+  for (size_t i = 0; i < s.stations.size(); ++i) {
+    if (d[i].first == 0 && d[i].second == 0) continue;
+    const double x = f.px(first.stations[i].adjusted[0]), y = f.py(first.stations[i].adjusted[1]);
+    put(out, "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" marker-end=\"url(#arrow)\"/>", x, y,
+        x + d[i].first * magnification * f.scale, y - d[i].second * magnification * f.scale);
+  }
+  out += "</g>";
+}
+
+// Stations of one solution: ellipse, vertical bar, mark and code, with their numbers as the tooltip.
+void write_stations(std::string& out, const Analysis& a, const SolutionAnalysis& sa, const Frame& f, const Scales& sc) {
+  const Solution& s = *sa.solution;
+  out += "<g class=\"stations\">";
+  const double k = sc.ellipse * f.scale / 1000;  // mm to px
+  for (size_t i = 0; i < s.stations.size(); ++i) {
+    const StationResult& st = s.stations[i];
+    const PlanEllipse& e = sa.ellipses[i];
+    const double x = f.px(st.adjusted[0]), y = f.py(st.adjusted[1]);
+    put(out, "<g class=\"station\" data-code=\"%d\"><title>", st.code);
+    out += escaped(station_title(st, a.instrument[i], e));
+    out += "</title>";
+    if (e.present) {
+      const double rx = std::max(0.3, e.a * sa.ellipse_factor * k), ry = std::max(0.3, e.b * sa.ellipse_factor * k);
+      put(out,
+          "<ellipse class=\"ell\" cx=\"%.1f\" cy=\"%.1f\" rx=\"%.2f\" ry=\"%.2f\" transform=\"rotate(%.2f %.1f %.1f)\"/>",
+          x, y, rx, ry, e.azimuth * 0.9 - 90, x, y);
+    }
+    const double czz = st.cov[2][2];
+    if (given(czz) && czz > 0) {
+      const double h = std::sqrt(czz) * sa.vertical_factor * k;
+      if (h >= 0.5)
+        put(out, "<path class=\"vb\" d=\"M%.1f,%.1f V%.1f M%.1f,%.1f h5 M%.1f,%.1f h5\"/>", x + 10, y - h, y + h, x + 7.5,
+            y - h, x + 7.5, y + h);
+    }
+    if (st.fixed) put(out, "<path class=\"fix\" d=\"M%.1f,%.1f l8.7,15 h-17.4 z\"/>", x, y - 10);
+    put(out, "<circle class=\"%s\" cx=\"%.1f\" cy=\"%.1f\" r=\"%s\"/>", a.instrument[i] ? "ins" : "tgt", x, y,
+        sc.labels ? (a.instrument[i] ? "4.5" : "4") : "2.2");
+    if (sc.labels) {
+      put(out, "<text x=\"%.1f\" y=\"%.1f\">%d", x + 7, y - 8, st.code);
+      if (st.fixed) {
+        std::string letters;
+        for (int c = 0; c < 3; ++c)
+          if (st.fixed & (1 << c)) letters += static_cast<char>('x' + c);
+        put(out, "<tspan class=\"fixl\">%s</tspan>", letters.c_str());
+      }
+      out += "</text>";
+    }
+    out += "</g>";
+  }
+  out += "</g>";
+}
+
+// The picture of every solution in one SVG: the observations once, under the layers of the
+// solutions (stations, suspects, shifts, legend), of which the selected tab shows one.
+void write_plan(std::string& out, const Analysis& a, const Frame& f, const std::vector<Scales>& scales,
+                const std::vector<std::vector<Segment>>& segments) {
+  const Solution& first = *a.solutions.front().solution;
+  const double height = f.top + f.plan_height + margin_bottom + legend_height;
+  put(out,
+      "<svg class=\"plan\" xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f "
+      "%.0f\">",
+      width, height, width, height);
+  out +=
+      "<defs><marker id=\"arrow\" viewBox=\"0 0 10 10\" refX=\"9\" refY=\"5\" markerWidth=\"7\" markerHeight=\"7\" "
+      "orient=\"auto\"><path d=\"M0,0 L10,5 L0,10 z\" fill=\"#0b7d3e\"/></marker></defs>";
+  put(out, "<rect class=\"paper\" x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\"/>", f.left, f.top, f.plan_width,
+      f.plan_height);
+  const double extent = std::max(f.plan_width, f.plan_height) / f.scale;
+  write_grid(out, f, nice_below(extent / 5));
+
+  // Observations, one line per observation (an angle: one per ray), under everything else.
+  out += "<g class=\"obs\">";
+  for (size_t t = 0; t < first.observations.size(); ++t) {
+    for (const Segment& seg : segments[t]) {
+      const Points p = segment_points(seg, first, f);
+      put(out, "<path class=\"o%d\" d=\"M%.1f %.1f %.1f %.1f\"><title>", first.observations[t].type, p.x1, p.y1, p.x2, p.y2);
+      out += escaped(observation_title(a, t));
+      out += "</title></path>";
+    }
+  }
+  out += "</g>";
+  for (size_t v = 0; v < a.solutions.size(); ++v) {
+    const SolutionAnalysis& sa = a.solutions[v];
+    put(out, "<g class=\"sol s%zu\">", v + 1);
+    write_suspects(out, a, sa, f, segments);
+    if (scales[v].shift > 0) write_shifts(out, *sa.solution, first, f, scales[v].shift);
+    write_stations(out, a, sa, f, scales[v]);
+    write_legend(out, f, sa, a, scales[v]);
+    out += "</g>";
+  }
+  write_north_arrow(out, f);
+  write_scale_bar(out, f);
+  out += "</svg>";
+}
+
+const char* verdict(bool accepted) { return accepted ? "<b class=\"ok\">accepted</b>" : "<b class=\"no\">rejected</b>"; }
+
+void write_statistics(std::string& out, const Analysis& a, int view) {
+  const SolutionAnalysis& sa = a.solutions[view];
+  const Solution& s = *sa.solution;
+  const results::Statistics& st = s.statistics;
+  const std::string alpha = level(a.options.alpha);
+  out += "<div class=\"stats\"><h3>A-posteriori errors</h3><table>";
+  put(out, "<tr><th>a-posteriori variance \u03c3\u2080\u00b2</th><td>%s</td></tr>",
+      given(st.variance) ? fixed(st.variance, 4).c_str() : "-");
+  put(out, "<tr><th>a-posteriori \u03c3\u2080</th><td>%s</td></tr>", given(st.sigma0) ? fixed(st.sigma0, 4).c_str() : "-");
+  put(out, "<tr><th>sum of weighted error squares \u03a9</th><td>%.4f</td></tr>", st.omega);
+  put(out, "<tr><th>degrees of freedom f</th><td>%d</td></tr></table>", st.dof);
+
+  put(out, "<h3>Global test of the variance factor</h3>");
+  if (sa.variance.defined) {
+    put(out,
+        "<p class=\"rule\">\u03a9 against \u03c7\u00b2 with f = %d, two-sided, \u03b1 = %s</p><table>"
+        "<tr><th>\u03a9</th><td>%.4f</td></tr><tr><th>lower bound \u03c7\u00b2(%s; %d)</th><td>%.3f</td></tr>"
+        "<tr><th>upper bound \u03c7\u00b2(%s; %d)</th><td>%.3f</td></tr><tr><th>p-value</th><td>%s</td></tr>"
+        "<tr><th>verdict</th><td>%s</td></tr></table>",
+        st.dof, alpha.c_str(), sa.variance.statistic, level(a.options.alpha / 2).c_str(), st.dof, sa.variance.lower,
+        level(1 - a.options.alpha / 2).c_str(), st.dof, sa.variance.upper, p_text(sa.variance.p_value).c_str(),
+        verdict(sa.variance.accepted));
+    if (!sa.variance.accepted)
+      put(out, "<p class=\"note\">%s</p>",
+          sa.variance.statistic < sa.variance.lower
+              ? "The errors are smaller than the a-priori standard errors lead to expect: these are pessimistic."
+              : "The errors are larger than the a-priori standard errors allow: a gross error, or optimistic "
+                "standard errors.");
+  } else {
+    out += "<p>Not defined: the network has no redundancy.</p>";
+  }
+
+  if (sa.snooping.defined) {
+    put(out,
+        "<h3>Data snooping</h3><p class=\"rule\">Each ti against Student's t with f \u2212 1 = %d, two-sided, at the "
+        "level of the \u0160id\u00e1k rule \u03b1\u2080 = 1 \u2212 (1 \u2212 \u03b1)<sup>1/n</sup> = %.6f "
+        "(\u03b1 = %s, n = %d tested observations)</p><table><tr><th>critical value |ti|</th><td>%.3f</td></tr>"
+        "<tr><th>observations above it</th><td>%zu</td></tr>",
+        sa.snooping.dof, sa.snooping.alpha0, alpha.c_str(), sa.snooping.tested, sa.snooping.critical,
+        sa.snooping.flagged.size());
+    // The largest test value, so that a user sees how near the critical value the network comes.
+    int largest = -1;
+    for (size_t t = 0; t < s.observations.size(); ++t)
+      if (given(s.observations[t].ti) && (largest < 0 || std::fabs(s.observations[t].ti) > std::fabs(s.observations[largest].ti)))
+        largest = static_cast<int>(t);
+    if (largest >= 0)
+      put(out, "<tr><th>largest |ti|: observation %d</th><td>%.2f</td></tr><tr><th>its p-value</th><td>%s</td></tr>",
+          s.observations[largest].number, std::fabs(s.observations[largest].ti),
+          p_text(sa.snooping.p_values[largest]).c_str());
+    out += "</table>";
+    if (!sa.snooping.flagged.empty()) {
+      out += "<table class=\"list\"><tr><th>#</th><th>a/a</th><th>from</th><th>to</th><th>type</th><th>error</th>"
+             "<th>ti</th><th>p</th></tr>";
+      for (size_t rank = 0; rank < sa.snooping.flagged.size(); ++rank) {
+        const int t = sa.snooping.flagged[rank];
+        const ObservationResult& o = s.observations[t];
+        put(out,
+            "<tr class=\"suspect\" data-obs=\"%d\"><td>%zu</td><td>%d</td><td>%d</td><td>%d</td><td>%s</td>"
+            "<td>%.2f %s</td><td>%.2f</td><td>%s</td></tr>",
+            o.number, rank + 1, o.number, o.from, o.to, results::type_name(o.type), o.error, results::error_unit(o.type),
+            o.ti, p_text(sa.snooping.p_values[t]).c_str());
+      }
+      out += "</table>";
+    }
+  } else if (s.number == 1) {
+    out += "<h3>Data snooping</h3><p>Not performed in this run.</p>";
+  }
+
+  if (s.number > 1) {
+    out += "<h3>Test of the constraints</h3>";
+    if (sa.constraint.defined) {
+      put(out,
+          "<p class=\"rule\">F = ((\u03a9 \u2212 \u03a9\u2080) / k) / (\u03a9\u2080 / f\u2080) against F(k, f\u2080), "
+          "\u03b1 = %s</p><table><tr><th>F</th><td>%.2f</td></tr><tr><th>k, f\u2080</th><td>%d, %d</td></tr>"
+          "<tr><th>critical value F(%s; %d, %d)</th><td>%.3f</td></tr><tr><th>p-value</th><td>%s</td></tr>"
+          "<tr><th>verdict</th><td>%s</td></tr></table>",
+          alpha.c_str(), sa.constraint.statistic, sa.constraint.k, sa.constraint.f0,
+          level(1 - a.options.alpha).c_str(), sa.constraint.k, sa.constraint.f0, sa.constraint.critical,
+          p_text(sa.constraint.p_value).c_str(), verdict(sa.constraint.accepted));
+    } else {
+      out += "<p>Not defined: the first solution has no errors to compare with.</p>";
+    }
+  }
+  out += "</div>";
+}
+
+void write_station_table(std::string& out, const Analysis& a, int view) {
+  const SolutionAnalysis& sa = a.solutions[view];
+  const Solution& s = *sa.solution;
+  out += "<details><summary>Stations of this solution</summary><table class=\"list\"><tr><th>code</th><th>X (m)</th>"
+         "<th>Y (m)</th><th>Z (m)</th><th>dX (cm)</th><th>dY (cm)</th><th>dZ (cm)</th><th>\u03c3x (mm)</th>"
+         "<th>\u03c3y (mm)</th><th>\u03c3z (mm)</th><th>a (mm)</th><th>b (mm)</th><th>azimuth (grad)</th></tr>";
+  for (size_t i = 0; i < s.stations.size(); ++i) {
+    const StationResult& st = s.stations[i];
+    put(out, "<tr><td>%d</td><td>%.3f</td><td>%.3f</td><td>%.3f</td>", st.code, st.adjusted[0], st.adjusted[1],
+        st.adjusted[2]);
+    for (int c = 0; c < 3; ++c) put(out, "<td>%s</td>", given(st.correction[c]) ? fixed(st.correction[c], 2).c_str() : "fixed");
+    for (int c = 0; c < 3; ++c)
+      put(out, "<td>%s</td>", given(st.cov[c][c]) ? fixed(std::sqrt(std::max(0.0, st.cov[c][c])), 2).c_str() : "-");
+    const PlanEllipse& e = sa.ellipses[i];
+    if (e.present)
+      put(out, "<td>%.2f</td><td>%.2f</td><td>%.4f</td></tr>", e.a, e.b, e.azimuth);
+    else
+      out += "<td>-</td><td>-</td><td>-</td></tr>";
+  }
+  out += "</table></details>";
+}
+
+std::string tab_label(const Solution& s) {
+  static const char* const kind[5] = {"", "plane", "horizontal distance", "spatial distance", "horizontal plane"};
+  if (s.number == 1) return "1 \u00b7 first adjustment";
+  const results::Constraint& c = s.constraints.back();
+  std::string points;
+  for (size_t p = 0; p < c.points.size(); ++p) points += (p ? c.points.size() == 2 ? "\u2013" : ", " : "") + std::to_string(c.points[p]);
+  return std::to_string(s.number) + " \u00b7 + " + kind[c.type] + " " + points;
+}
+
+const char* const style_sheet =
+    "body{font:14px/1.45 'DejaVu Sans',Verdana,sans-serif;color:#1d1d1d;margin:18px 22px;background:#fff}"
+    "h1{font-size:21px;margin:0 0 2px}h2{font-size:16px;margin:4px 0 8px}h3{font-size:14px;margin:14px 0 4px;"
+    "border-bottom:1px solid #ccc}p{margin:4px 0}.sub{color:#444;margin-bottom:12px}"
+    "input.tab,input#shifts{position:absolute;opacity:0;pointer-events:none}"
+    "nav{margin-top:8px}nav label{display:inline-block;padding:5px 12px;border:1px solid #aaa;border-bottom:none;"
+    "border-radius:5px 5px 0 0;background:#ececec;cursor:pointer;margin-right:3px}"
+    "g.sol,div.sol{display:none}div.head{border-top:1px solid #aaa;padding-top:10px}"
+    ".layout{display:flex;gap:22px;align-items:flex-start;flex-wrap:wrap}"
+    "svg.plan{max-width:100%;height:auto;font-family:'DejaVu Sans',Verdana,sans-serif}"
+    ".stats{width:360px;font-size:13px}.stats th{text-align:left;font-weight:normal;padding:1px 8px 1px 0}"
+    ".stats td{text-align:right;padding:1px 0 1px 8px}.rule{color:#444;font-size:12px}.note{font-size:12px;color:#7a4b00}"
+    "table.list{border-collapse:collapse;font-size:12px;margin-top:4px}table.list th,table.list td{border:1px solid #ccc;"
+    "padding:1px 6px;text-align:right}table.list th{background:#f2f2f2}tr.suspect td{color:#b00000}"
+    "b.ok{color:#0b6b2a}b.no{color:#b00000}details{margin-top:10px}summary{cursor:pointer;font-weight:bold}"
+    ".paper{fill:#fff;stroke:#777;stroke-width:1}.grid line{stroke:#e3e3e3;stroke-width:1}"
+    ".grid text{font-size:10px;fill:#666}.axis{font-size:11px;fill:#444}"
+    ".o1{stroke:#1f5fbf;stroke-width:1}.o2{stroke:#2e9e44;stroke-width:1;stroke-dasharray:7 3}"
+    ".o3{stroke:#222;stroke-width:1.5}.o4{stroke:#8e44ad;stroke-width:1.3;stroke-dasharray:10 3 2 3}"
+    ".o5{stroke:#e67e22;stroke-width:1.4;stroke-dasharray:2 2}.o6{stroke:#8b5a2b;stroke-width:1.3;"
+    "stroke-dasharray:8 2 2 2 2 2}.obs path:hover{stroke-width:4}"
+    ".flag{stroke:#ff1a1a;stroke-opacity:.38;stroke-width:9;stroke-linecap:round}"
+    ".fl{font-size:11px;font-weight:bold;fill:#c00000;paint-order:stroke;stroke:#fff;stroke-width:3px}"
+    ".shift line,line.shift{stroke:#0b7d3e;stroke-width:1.6}text.shift{fill:#1d1d1d;stroke:none}"
+    ".ell{fill:#d01c1c;fill-opacity:.10;stroke:#d01c1c;stroke-width:1.3}.vb{stroke:#0a7f8f;stroke-width:2;fill:none}"
+    ".ins{fill:#111;stroke:#fff;stroke-width:1}.tgt{fill:#fff;stroke:#111;stroke-width:1.5}"
+    ".fix{fill:none;stroke:#c00000;stroke-width:1.6}"
+    ".station text{font-size:13px;font-weight:bold;fill:#111;paint-order:stroke;stroke:#fff;stroke-width:3px;"
+    "stroke-linejoin:round}.fixl{fill:#c00000;font-weight:normal;font-size:11px}"
+    ".station:hover .ell{fill-opacity:.3}.north path{fill:#111}.north text{font-size:14px;font-weight:bold}"
+    ".bar .b{fill:#111}.bar .w{fill:#fff;stroke:#111;stroke-width:.8}.bar text{font-size:10px;fill:#222}"
+    ".legend text{font-size:12px;fill:#222}.legend .frame{fill:#fafafa;stroke:#bbb}"
+    "#shifts:not(:checked)~* g.shift{display:none}@media print{nav,.toggle{display:none}}";
+
+}  // namespace
+
+std::string html_page(const Analysis& a) {
+  const results::Report& r = a.run->report;
+  const Solution& first = *a.solutions.front().solution;
+  std::string out;
+  out.reserve(1 << 20);
+  std::map<int, int> index;
+  for (size_t i = 0; i < first.stations.size(); ++i) index[first.stations[i].code] = static_cast<int>(i);
+  const Frame frame = plan_frame(first);
+  const double area = frame.plan_width * frame.plan_height / (frame.scale * frame.scale);
+  const double spacing = std::sqrt(area / static_cast<double>(first.stations.size()));
+  Scales scales;
+  // Where the stations stand closer than about 30 px, their codes are left to the tooltips.
+  scales.labels = spacing * frame.scale >= 30;
+  const auto segments = observation_segments(first, index, scales.labels ? bundle_gap : 0);
+
+  const std::string name = escaped(r.project);
+  out += "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>";
+  out += name + " \u2013 GEOFIT3 network</title><style>";
+  out += style_sheet;
+  // One rule per solution shows its layers and blocks and marks its tab.
+  for (size_t v = 1; v <= a.solutions.size(); ++v)
+    put(out,
+        "#t%zu:checked~* g.s%zu{display:inline}#t%zu:checked~div.s%zu,#t%zu:checked~* div.s%zu{display:block}"
+        "#t%zu:checked~nav label[for=t%zu]{background:#fff;font-weight:bold}",
+        v, v, v, v, v, v, v, v);
+  out += "</style></head><body>\n";
+  put(out, "<h1>%s \u2013 adjustment of the 3-D network</h1>", name.c_str());
+  std::string frame_text;
+  if (r.free_network) {
+    frame_text = "inner constraints (free network)";
+  } else {
+    frame_text = "fixed coordinates:";
+    for (const results::FixedPoint& p : r.fixed_points) frame_text.append(1, ' ').append(std::to_string(p.code)).append(p.letters);
+  }
+  put(out,
+      "<p class=\"sub\">Reference frame: %s \u00b7 rank deficiency %d \u00b7 %zu stations, %zu observations \u00b7 "
+      "%zu solution%s \u00b7 tests at \u03b1 = %s</p>\n",
+      frame_text.c_str(), r.rank_deficiency, first.stations.size(), first.observations.size(), a.solutions.size(),
+      a.solutions.size() == 1 ? "" : "s", level(a.options.alpha).c_str());
+  for (size_t v = 1; v <= a.solutions.size(); ++v)
+    put(out, "<input type=\"radio\" class=\"tab\" name=\"view\" id=\"t%zu\"%s>", v, v == 1 ? " checked" : "");
+  out += "<input type=\"checkbox\" id=\"shifts\" checked><nav>";
+  for (size_t v = 1; v <= a.solutions.size(); ++v)
+    put(out, "<label for=\"t%zu\">%s</label>", v, escaped(tab_label(*a.solutions[v - 1].solution)).c_str());
+  out += "</nav>\n";
+
+  std::vector<Scales> view_scales(a.solutions.size(), scales);
+  for (size_t v = 0; v < a.solutions.size(); ++v) {
+    const Solution& s = *a.solutions[v].solution;
+    view_scales[v].ellipse = ellipse_magnification(a, v, spacing);
+    if (s.number > 1) {
+      double largest = 0;
+      for (const auto& d : shifts(s, first)) largest = std::max(largest, std::hypot(d.first, d.second));
+      view_scales[v].shift = largest > 0 ? nice_below(spacing / 3 / largest) : 0;
+    }
+    put(out, "<div class=\"sol s%zu head\" data-solution=\"%d\">", v + 1, s.number);
+    if (s.number == 1) {
+      out += "<h2>Solution 1: the first adjustment, no constraint</h2>";
+    } else {
+      put(out, "<h2>Solution %d: the constraints in force</h2><ol>", s.number);
+      for (const results::Constraint& c : s.constraints) out += "<li>" + escaped(c.text) + "</li>";
+      out += "</ol>";
+      if (view_scales[v].shift > 0)
+        out += "<p class=\"toggle\"><label for=\"shifts\">\u2611 show or hide the shift arrows</label></p>";
+    }
+    out += "</div>";
+  }
+  out += "<div class=\"layout\">";
+  write_plan(out, a, frame, view_scales, segments);
+  out += "<div class=\"statsbox\">";
+  for (size_t v = 0; v < a.solutions.size(); ++v) {
+    put(out, "<div class=\"sol s%zu\">", v + 1);
+    write_statistics(out, a, static_cast<int>(v));
+    out += "</div>";
+  }
+  out += "</div></div>\n";
+  for (size_t v = 0; v < a.solutions.size(); ++v) {
+    put(out, "<div class=\"sol s%zu\">", v + 1);
+    write_station_table(out, a, static_cast<int>(v));
+    out += "</div>\n";
+  }
+  put(out,
+      "<p class=\"rule\">Written by geofit3-view from %s.sl1, %s.cor and %s.obn. Hover over a station or an "
+      "observation for its numbers.</p>\n</body></html>\n",
+      name.c_str(), name.c_str(), name.c_str());
+  return out;
+}
+
+}  // namespace geofit::view

@@ -1,0 +1,151 @@
+// json_results: NAME.json, every solution of the report with its stations, observations,
+// statistics (with critical values and p-values) and the constraints in force, for other tools.
+// A figure the report leaves out is null.
+#include <cmath>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "view/view.h"
+
+namespace geofit::view {
+namespace {
+
+using nlohmann::json;
+using results::given;
+
+json number(double v) { return given(v) ? json(v) : json(nullptr); }
+
+json triple(const double v[3]) { return json::array({number(v[0]), number(v[1]), number(v[2])}); }
+
+std::string axes(int mask) {
+  std::string s;
+  for (int c = 0; c < 3; ++c)
+    if (mask & (1 << c)) s += static_cast<char>('x' + c);
+  return s;
+}
+
+json station_json(const StationResult& st, const results::CoordinateRecord& cor, bool instrument, const PlanEllipse& e) {
+  json j;
+  j["code"] = st.code;
+  j["instrument_station"] = instrument;
+  j["fixed"] = axes(st.fixed);
+  j["approximate"] = {static_cast<double>(cor.xyz[0]), static_cast<double>(cor.xyz[1]), static_cast<double>(cor.xyz[2])};
+  j["adjusted"] = triple(st.adjusted);
+  j["corrections_cm"] = triple(st.correction);
+  json cov;
+  static const char* const names[3][3] = {{"xx", "xy", "xz"}, {"", "yy", "yz"}, {"", "", "zz"}};
+  for (int p = 0; p < 3; ++p)
+    for (int q = p; q < 3; ++q) cov[names[p][q]] = number(st.cov[p][q]);
+  j["covariance_mm2"] = std::move(cov);
+  double se[3];
+  for (int c = 0; c < 3; ++c) se[c] = given(st.cov[c][c]) ? std::sqrt(std::max(0.0, st.cov[c][c])) : results::none;
+  j["standard_errors_mm"] = triple(se);
+  if (st.has_ellipsoid) {
+    json axes_json = json::array();
+    for (const results::Axis& ax : st.ellipsoid)
+      axes_json.push_back({{"semi_axis_mm", number(ax.length)}, {"azimuth_grad", number(ax.azimuth)},
+                           {"vertical_angle_grad", number(ax.vertical)}});
+    j["ellipsoid"] = axes_json;
+  } else {
+    j["ellipsoid"] = nullptr;
+  }
+  static const char* const planes[3] = {"xy", "xz", "yz"};
+  json ellipses;
+  for (int p = 0; p < 3; ++p) {
+    const results::Ellipse& el = st.ellipses[p];
+    ellipses[planes[p]] = given(el.a) || given(el.b) || given(el.azimuth)
+                              ? json{{"a_mm", number(el.a)}, {"b_mm", number(el.b)}, {"azimuth_grad", number(el.azimuth)}}
+                              : json(nullptr);
+  }
+  j["ellipses"] = std::move(ellipses);
+  j["horizontal_ellipse"] =
+      e.present ? json{{"a_mm", e.a}, {"b_mm", e.b}, {"azimuth_grad", e.azimuth}} : json(nullptr);
+  return j;
+}
+
+json solution_json(const Analysis& a, const SolutionAnalysis& sa) {
+  const Solution& s = *sa.solution;
+  json j;
+  j["number"] = s.number;
+  json constraints = json::array();
+  static const char* const kind[5] = {"", "four points on one plane", "fixed horizontal distance",
+                                      "fixed spatial distance", "two points on one horizontal plane"};
+  for (const results::Constraint& c : s.constraints)
+    constraints.push_back({{"type", c.type}, {"kind", kind[c.type]}, {"points", c.points},
+                           {"distance_m", number(c.distance)}, {"text", c.text}});
+  j["constraints"] = std::move(constraints);
+
+  const results::Statistics& st = s.statistics;
+  json stats = {{"variance_factor", number(st.variance)}, {"sigma0", number(st.sigma0)},
+                {"sum_of_weighted_error_squares", st.omega}, {"degrees_of_freedom", st.dof}};
+  stats["variance_test"] =
+      sa.variance.defined
+          ? json{{"distribution", "chi-square"}, {"statistic", sa.variance.statistic}, {"lower", sa.variance.lower},
+                 {"upper", sa.variance.upper}, {"p_value", sa.variance.p_value}, {"accepted", sa.variance.accepted}}
+          : json(nullptr);
+  stats["snooping"] = sa.snooping.defined
+                          ? json{{"rule", "Sidak"},
+                                 {"tested", sa.snooping.tested},
+                                 {"degrees_of_freedom", sa.snooping.dof},
+                                 {"alpha_per_observation", sa.snooping.alpha0},
+                                 {"critical_value", sa.snooping.critical},
+                                 {"flagged", json::array()}}
+                          : json(nullptr);
+  if (sa.snooping.defined)
+    for (int t : sa.snooping.flagged) stats["snooping"]["flagged"].push_back(s.observations[t].number);
+  stats["constraint_test"] =
+      sa.constraint.defined
+          ? json{{"statistic", sa.constraint.statistic}, {"k", sa.constraint.k}, {"f0", sa.constraint.f0},
+                 {"critical_value", sa.constraint.critical}, {"p_value", sa.constraint.p_value},
+                 {"accepted", sa.constraint.accepted}}
+          : json(nullptr);
+  j["statistics"] = std::move(stats);
+
+  json stations = json::array();
+  for (size_t i = 0; i < s.stations.size(); ++i)
+    stations.push_back(station_json(s.stations[i], a.run->coordinates[i], a.instrument[i], sa.ellipses[i]));
+  j["stations"] = std::move(stations);
+
+  json observations = json::array();
+  for (size_t t = 0; t < s.observations.size(); ++t) {
+    const results::ObservationResult& o = s.observations[t];
+    observations.push_back({{"number", o.number},
+                            {"from", o.from},
+                            {"to", o.to},
+                            {"third", o.third},
+                            {"type", o.type},
+                            {"kind", results::type_name(o.type)},
+                            {"observed", o.observed},
+                            {"mse", o.mse},
+                            {"error", o.error},
+                            {"adjusted", o.adjusted},
+                            {"value_unit", results::value_unit(o.type)},
+                            {"error_unit", results::error_unit(o.type)},
+                            {"ti", number(o.ti)},
+                            {"p_value", number(sa.snooping.p_values[t])}});
+  }
+  j["observations"] = std::move(observations);
+  return j;
+}
+
+}  // namespace
+
+std::string json_results(const Analysis& a) {
+  const results::Report& r = a.run->report;
+  json j;
+  j["project"] = r.project;
+  json frame = {{"type", r.free_network ? "inner constraints" : "fixed coordinates"}, {"fixed_points", json::array()}};
+  for (const results::FixedPoint& p : r.fixed_points)
+    frame["fixed_points"].push_back({{"code", p.code}, {"fixed", p.letters}});
+  j["reference_frame"] = std::move(frame);
+  j["rank_deficiency"] = r.rank_deficiency;
+  j["alpha"] = a.options.alpha;
+  j["confidence"] = a.options.confidence > 0 ? json(a.options.confidence) : json(nullptr);
+  json solutions = json::array();
+  for (const SolutionAnalysis& sa : a.solutions) solutions.push_back(solution_json(a, sa));
+  j["solutions"] = std::move(solutions);
+  return j.dump() + "\n";
+}
+
+}  // namespace geofit::view

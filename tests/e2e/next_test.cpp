@@ -1,0 +1,232 @@
+// geofit3-next with the built geofit3: a generated network whose approximate coordinates are off
+// by up to 5 m converges in a few rounds to the coordinates of exact approximations; the command
+// line, the dropping of an observation, the solution taken and the refusals.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+
+#include "results/results.h"
+#include "viewed_run.h"
+
+namespace {
+
+using Coordinates = std::map<int, std::array<double, 3>>;
+
+Coordinates read_coordinates(const std::string& text) {
+  Coordinates out;
+  std::istringstream in(text);
+  int code;
+  double x, y, z;
+  while (in >> code >> x >> y >> z) out[code] = {x, y, z};
+  return out;
+}
+
+// Station 1 fixed in X, Y and Z and station 2, east of it, in Y: no data snooping, no
+// constraint, no final file.
+std::string datum_answers(const std::string& name) { return name + "\n1\n1\n7\n2\n2\n0\nn\n2\nn\n\n"; }
+
+struct Iteration {
+  int rounds = 0;
+  bool converged = false;
+  Coordinates coordinates;  // of the last project written
+};
+
+// Runs geofit3 and geofit3-next on NAME, then on what geofit3-next wrote, until the corrections
+// are below the tolerance or `limit` rounds have run.
+Iteration iterate(const TempDir& dir, const std::string& name, int limit) {
+  Iteration it;
+  std::string current = name;
+  for (it.rounds = 1; it.rounds <= limit; ++it.rounds) {
+    const CommandRun adjust = run_command(dir.path(), {GEOFIT3_BINARY}, datum_answers(current));
+    EXPECT_EQ(adjust.status, 0) << current;
+    const std::string next = name.substr(0, 4) + "R" + std::to_string(it.rounds);
+    const CommandRun step = run_command(dir.path(), {GEOFIT3_NEXT_BINARY, current, next});
+    EXPECT_EQ(step.status, 0) << step.err;
+    current = next;
+    it.coordinates = read_coordinates(dir.read(next + ".cor"));
+    if (step.out.find("converged: the corrections are below the tolerance") != std::string::npos) {
+      it.converged = true;
+      break;
+    }
+  }
+  return it;
+}
+
+// A network of eight stations some kilometres apart, with observations computed here from its
+// true coordinates: one direction set at every station (to every other), horizontal distances,
+// zenith angles and height differences between every pair. The sides are long enough that 5 m
+// keep every direction within the grad across north that the adjustment folds.
+const Coordinates truth = {{1, {20000, 20000, 100}}, {2, {25000, 20600, 180}}, {3, {29600, 23800, 260}},
+                           {4, {28400, 29200, 330}}, {5, {23400, 30200, 240}}, {6, {18800, 26400, 150}},
+                           {7, {24200, 25200, 300}}, {8, {27000, 26400, 210}}};
+
+std::string observations_of_truth() {
+  const double grad = 200 / M_PI;
+  std::string obn;
+  char line[160];
+  for (const auto& [from, p] : truth) {
+    const double orientation = 37.0 * from;  // of the circle, grad
+    for (const auto& [to, q] : truth) {
+      if (to == from) continue;
+      const double dx = q[0] - p[0], dy = q[1] - p[1], dz = q[2] - p[2], horizontal = std::hypot(dx, dy);
+      const double direction = std::fmod(std::atan2(dx, dy) * grad - orientation + 800, 400);
+      std::snprintf(line, sizeof line, "%d %d %d %.6f 5.0 1 0 0\n", from, to, from, direction);
+      obn += line;
+      if (to < from) continue;
+      std::snprintf(line, sizeof line, "%d %d 0 %.6f 0.5 3 0 0\n", from, to, horizontal);
+      obn += line;
+      std::snprintf(line, sizeof line, "%d %d 0 %.6f 10.0 5 0 0\n", from, to, std::atan2(horizontal, dz) * grad);
+      obn += line;
+      std::snprintf(line, sizeof line, "%d %d 0 %.6f 0.3 6 0 0\n", from, to, dz);
+      obn += line;
+    }
+  }
+  return obn;
+}
+
+void write_project(const TempDir& dir, const std::string& name, const Coordinates& approximate) {
+  std::string cor;
+  char line[128];
+  for (const auto& [code, xyz] : approximate) {
+    std::snprintf(line, sizeof line, "%d %.4f %.4f %.4f\n", code, xyz[0], xyz[1], xyz[2]);
+    cor += line;
+  }
+  dir.write(name + ".cor", cor);
+  dir.write(name + ".obn", observations_of_truth());
+}
+
+TEST(NextLinearisation, FiveMetresOffConvergeToTheCoordinatesOfExactApproximations) {
+  TempDir dir(false);
+  // Exact approximations: one adjustment, whose coordinates the next project holds.
+  write_project(dir, "EXACT", truth);
+  const Iteration exact = iterate(dir, "EXACT", 1);
+  ASSERT_EQ(exact.coordinates.size(), truth.size());
+  // Every free coordinate moved by up to 5 m; the datum (station 1, and y of station 2) stays.
+  Coordinates far = truth;
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> off(-5, 5);
+  double largest_offset = 0;
+  for (auto& [code, xyz] : far) {
+    for (int c = 0; c < 3; ++c) {
+      if (code == 1 || (code == 2 && c == 1)) continue;
+      xyz[c] += off(random);
+      largest_offset = std::max(largest_offset, std::fabs(xyz[c] - truth.at(code)[c]));
+    }
+  }
+  ASSERT_GT(largest_offset, 4.5);
+  write_project(dir, "FAR", far);
+  const Iteration from_far = iterate(dir, "FAR", 8);
+  ASSERT_TRUE(from_far.converged) << from_far.rounds;
+  EXPECT_LE(from_far.rounds, 4);
+  ASSERT_EQ(from_far.coordinates.size(), truth.size());
+  double largest = 0;
+  for (const auto& [code, xyz] : exact.coordinates)
+    for (int c = 0; c < 3; ++c) largest = std::max(largest, std::fabs(from_far.coordinates.at(code)[c] - xyz[c]));
+  EXPECT_LE(largest, 0.0001 + 1e-9) << "m";  // 0.1 mm
+  // The observations are exact: so is the network's answer, to the rounding of its corrections.
+  for (const auto& [code, xyz] : exact.coordinates)
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(xyz[c], truth.at(code)[c], 0.0002) << code << " " << c;
+}
+
+struct NextRun : ::testing::Test {
+  TempDir dir{false};
+  void SetUp() override { ASSERT_EQ(adjust_planted_example(dir).status, 0); }
+  CommandRun next(std::vector<std::string> args) {
+    args.insert(args.begin(), GEOFIT3_NEXT_BINARY);
+    return run_command(dir.path(), args);
+  }
+};
+
+TEST_F(NextRun, CorrectionsOfTheChosenSolutionAndTheDroppedObservationGoToTheNewProject) {
+  namespace rs = geofit::results;
+  const CommandRun run = next({"--solution", "2", "--drop", std::to_string(planted_observation), "NET", "NEW"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("NET solution 2: largest correction "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("(9 stations) and NEW.obn (50 observations; left out: 32)"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("not below the tolerance 0.1 mm"), std::string::npos) << run.out;
+  // NEW.cor: NET.cor plus the corrections of solution 2, to 0.1 mm; the fixed ones unchanged.
+  const rs::Report report = rs::read_report(dir.read("NET.sl1"), "NET.sl1");
+  const std::string old_text = dir.read("NET.cor"), new_text = dir.read("NEW.cor");
+  const auto old_cor = rs::read_coordinates(old_text, "NET.cor");
+  const auto new_cor = rs::read_coordinates(new_text, "NEW.cor");
+  ASSERT_EQ(new_cor.size(), old_cor.size());
+  for (size_t i = 0; i < old_cor.size(); ++i) {
+    EXPECT_EQ(new_cor[i].code, old_cor[i].code);
+    for (int c = 0; c < 3; ++c) {
+      const double correction = report.solutions[1].stations[i].correction[c];
+      const long double expected = rs::given(correction) ? old_cor[i].xyz[c] + correction / 100.0L : old_cor[i].xyz[c];
+      EXPECT_NEAR(static_cast<double>(new_cor[i].xyz[c]), static_cast<double>(expected), 0.00005 + 1e-9)
+          << new_cor[i].code << " " << c;
+    }
+  }
+  EXPECT_EQ(new_text.substr(0, new_text.find('\n')), old_text.substr(0, old_text.find('\n')));  // station 1 is fixed
+  // NEW.obn: NET.obn without the line of the planted error.
+  std::string obn = dir.read("NET.obn");
+  const size_t planted = obn.find("7 8 0 574.5797");
+  obn.erase(planted, obn.find('\n', planted) + 1 - planted);
+  EXPECT_EQ(dir.read("NEW.obn"), obn);
+  // The new project runs, and without the blunder its variance factor fits the a-priori errors.
+  ASSERT_EQ(run_command(dir.path(), {GEOFIT3_BINARY}, "NEW\n1\n1\n7\n5\n1\n0\ny\n2\nn\n\n").status, 0);
+  const rs::Report again = rs::read_report(dir.read("NEW.sl1"), "NEW.sl1");
+  EXPECT_EQ(again.solutions[0].observations.size(), 50u);
+  EXPECT_LT(again.solutions[0].statistics.variance, 1.0);
+  EXPECT_GT(report.solutions[0].statistics.variance, 2.0);
+}
+
+TEST_F(NextRun, CommandLineConventionsAndRefusalsWriteNothing) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* out;
+    const char* err;
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, "usage: geofit3-next", ""},
+      {{"--version"}, 0, "geofit3-next ", ""},
+      {{}, 2, "", "NAME and NEW expected"},
+      {{"NET"}, 2, "", "NAME and NEW expected"},
+      {{"NET", "NINECHARS"}, 2, "", "NEW must be a project name of 1 to 8 characters"},
+      {{"NET", "NET"}, 2, "", "NEW must not be NAME"},
+      {{"--tolerance", "0", "NET", "NEW"}, 2, "", "--tolerance needs a length in mm > 0"},
+      {{"--drop", "0", "NET", "NEW"}, 2, "", "--drop needs an observation number"},
+      {{"--drop", "52", "NET", "NEW"}, 2, "", "--drop 52: the report has observations 1 ... 51"},
+      {{"--solution", "3", "NET", "NEW"}, 2, "", "the report has solutions 1 ... 2 only"},
+      {{"--bogus", "NET", "NEW"}, 2, "", "unknown option --bogus"},
+      {{"MISSING", "NEW"}, 1, "", "geofit3-next: MISSING.sl1: cannot be read (No such file or directory)\n"},
+  };
+  for (const Case& c : cases) {
+    const CommandRun run = next(c.args);
+    EXPECT_EQ(run.status, c.status) << c.err;
+    EXPECT_NE(run.out.find(c.out), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+  }
+  const std::set<std::string> run_files = {"NET.cor", "NET.obn", "NET.sl1", "NET.st1"};
+  EXPECT_EQ(dir.files(), run_files);
+  // An existing file of NEW is kept without --force.
+  dir.write("NEW.cor", "kept\n");
+  const CommandRun kept = next({"NET", "NEW"});
+  EXPECT_EQ(kept.status, 1);
+  EXPECT_EQ(kept.err, "geofit3-next: NEW.cor exists; --force overwrites it\n");
+  EXPECT_EQ(dir.read("NEW.cor"), "kept\n");
+  EXPECT_FALSE(dir.exists("NEW.obn"));
+  EXPECT_EQ(next({"--force", "NET", "NEW"}).status, 0);
+  EXPECT_NE(dir.read("NEW.cor"), "kept\n");
+  // A report that is not as the adjustment writes it is refused with its line.
+  std::string report = dir.read("NET.sl1");
+  const size_t at = report.find("    7       1610.356");
+  report.replace(at, 20, "    7      1610.356 ");
+  dir.write("NET.sl1", report);
+  const CommandRun broken = next({"NET", "OTHER"});
+  EXPECT_EQ(broken.status, 1);
+  const std::string line = std::to_string(1 + std::count(report.begin(), report.begin() + at, '\n'));
+  EXPECT_EQ(broken.err.rfind("geofit3-next: NET.sl1 line " + line + ": ", 0), 0u) << broken.err;
+  EXPECT_FALSE(dir.exists("OTHER.cor"));
+  EXPECT_FALSE(dir.exists("OTHER.obn"));
+}
+
+}  // namespace

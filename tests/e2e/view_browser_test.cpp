@@ -1,0 +1,85 @@
+// The page of geofit3-view in a real browser: headless Chromium renders it to a PNG, which must
+// not be blank, and dumps its DOM, which must hold every station and the flagged observation.
+// Skipped with a message where Chromium is absent.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "viewed_run.h"
+
+namespace {
+
+// The first of the usual names of Chromium on the search path, or "".
+std::string find_program(std::initializer_list<const char*> names) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/bin:/bin";
+  for (const char* name : names) {
+    for (size_t start = 0; start <= dirs.size();) {
+      size_t end = dirs.find(':', start);
+      if (end == std::string::npos) end = dirs.size();
+      const std::string candidate = dirs.substr(start, end - start) + "/" + name;
+      if (access(candidate.c_str(), X_OK) == 0) return candidate;
+      start = end + 1;
+    }
+  }
+  return "";
+}
+
+size_t count(const std::string& text, const std::string& needle) {
+  size_t n = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+  return n;
+}
+
+TEST(ViewInBrowser, RendersAPictureAndHoldsTheStationsAndTheFlaggedObservation) {
+  const std::string chromium = find_program({"chromium", "chromium-browser", "google-chrome"});
+  if (chromium.empty()) GTEST_SKIP() << "Chromium is not installed (Debian: chromium): the page is not rendered";
+  TempDir dir(false);
+  ASSERT_EQ(adjust_planted_example(dir).status, 0);
+  ASSERT_EQ(run_command(dir.path(), {GEOFIT3_VIEW_BINARY, "NET"}).status, 0);
+  const std::string url = "file://" + dir.path() + "/NET.html";
+  // A profile of its own, so that the browser needs no home directory.
+  const std::vector<std::string> browser = {"/usr/bin/timeout", "120", chromium, "--headless", "--no-sandbox",
+                                            "--disable-gpu", "--hide-scrollbars", "--user-data-dir=" + dir.path() + "/profile"};
+  std::vector<std::string> shot = browser;
+  shot.insert(shot.end(), {"--window-size=1400,1100", "--screenshot=" + dir.path() + "/NET.png", url});
+  const CommandRun picture = run_command(dir.path(), shot);
+  ASSERT_EQ(picture.status, 0) << picture.err;
+  const std::string png = dir.read("NET.png");
+  ASSERT_GT(png.size(), 24u);
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+  // Width and height from the PNG header (big-endian, bytes 16 to 23).
+  auto be32 = [&](size_t at) {
+    return (static_cast<unsigned char>(png[at]) << 24) | (static_cast<unsigned char>(png[at + 1]) << 16) |
+           (static_cast<unsigned char>(png[at + 2]) << 8) | static_cast<unsigned char>(png[at + 3]);
+  };
+  EXPECT_EQ(be32(16), 1400u);
+  EXPECT_EQ(be32(20), 1100u);
+  // Not blank: many colours, and a fair share of the pixels not white (ImageMagick where present).
+  const std::string convert = find_program({"convert"});
+  if (!convert.empty()) {
+    const CommandRun colours = run_command(dir.path(), {convert, "NET.png", "-format", "%k", "info:"});
+    ASSERT_EQ(colours.status, 0) << colours.err;
+    EXPECT_GT(std::atoi(colours.out.c_str()), 50) << colours.out;
+    const CommandRun white = run_command(
+        dir.path(), {convert, "NET.png", "-fuzz", "3%", "-fill", "black", "+opaque", "white", "-format", "%[fx:mean]", "info:"});
+    ASSERT_EQ(white.status, 0) << white.err;
+    const double share = std::atof(white.out.c_str());
+    EXPECT_LT(share, 0.97) << "almost all white";
+    EXPECT_GT(share, 0.30) << "almost all dark";
+  } else {
+    EXPECT_GT(png.size(), 40000u) << "a blank page compresses to a few kilobytes";
+  }
+  std::vector<std::string> dump = browser;
+  dump.insert(dump.end(), {"--dump-dom", url});
+  const CommandRun dom = run_command(dir.path(), dump);
+  ASSERT_EQ(dom.status, 0) << dom.err;
+  EXPECT_EQ(count(dom.out, "<g class=\"station\""), 2u * 9u);
+  EXPECT_NE(dom.out.find("<g class=\"flagged\" data-obs=\"" + std::to_string(planted_observation) + "\""),
+            std::string::npos);
+  EXPECT_NE(dom.out.find("<tr class=\"suspect\" data-obs=\"" + std::to_string(planted_observation) + "\""),
+            std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+// geofit3-view on a run of the built geofit3: the page names the planted gross error as the
+// largest ti above the critical value and has one view per solution and one station element per
+// station; the JSON agrees with the final coordinate file of the run; the command line and its
+// exit statuses; missing and refused reports write nothing.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <set>
+
+#include "viewed_run.h"
+
+namespace {
+
+size_t count(const std::string& text, const std::string& needle) {
+  size_t n = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+  return n;
+}
+
+struct ViewRun : ::testing::Test {
+  TempDir dir{false};
+  void SetUp() override { ASSERT_EQ(adjust_planted_example(dir).status, 0); }
+  CommandRun view(std::vector<std::string> args) {
+    args.insert(args.begin(), GEOFIT3_VIEW_BINARY);
+    return run_command(dir.path(), args);
+  }
+};
+
+TEST_F(ViewRun, PageNamesThePlantedErrorAndShowsEverySolutionAndStation) {
+  const std::string report = dir.read("NET.sl1");
+  const CommandRun run = view({"--json", "--csv", "NET"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(dir.files(), (std::set<std::string>{"NET.cor", "NET.obn", "NET.sl1", "NET.st1", "NET.html", "NET.json", "NET.csv"}));
+  EXPECT_EQ(dir.read("NET.sl1"), report);  // never changed
+
+  const std::string page = dir.read("NET.html");
+  EXPECT_EQ(count(page, " data-solution=\""), 2u);
+  EXPECT_EQ(count(page, "<g class=\"station\""), 2u * 9u);
+  // The ranked list of suspects begins with the planted observation, which is also flagged in
+  // the plan of the first solution.
+  const size_t first_suspect = page.find("<tr class=\"suspect\"");
+  ASSERT_NE(first_suspect, std::string::npos);
+  const std::string planted_row = "<tr class=\"suspect\" data-obs=\"" + std::to_string(planted_observation) + "\"";
+  EXPECT_EQ(page.compare(first_suspect, planted_row.size(), planted_row), 0) << page.substr(first_suspect, 60);
+  EXPECT_NE(page.find("<g class=\"flagged\" data-obs=\"" + std::to_string(planted_observation) + "\""), std::string::npos);
+  EXPECT_NE(page.find("the SPATIAL distance between the points (7, 1) is fixed to 951.921(m)"), std::string::npos);
+
+  const nlohmann::json j = nlohmann::json::parse(dir.read("NET.json"));
+  ASSERT_EQ(j["solutions"].size(), 2u);
+  const nlohmann::json& snooping = j["solutions"][0]["statistics"]["snooping"];
+  ASSERT_FALSE(snooping["flagged"].empty());
+  EXPECT_EQ(snooping["flagged"][0], planted_observation);
+  double largest = 0;
+  int largest_at = 0;
+  for (const auto& o : j["solutions"][0]["observations"])
+    if (!o["ti"].is_null() && std::fabs(o["ti"].get<double>()) > largest)
+      largest = std::fabs(o["ti"].get<double>()), largest_at = o["number"];
+  EXPECT_EQ(largest_at, planted_observation);
+  EXPECT_GT(largest, snooping["critical_value"].get<double>());
+  EXPECT_EQ(j["solutions"][1]["constraints"][0]["distance_m"].get<double>(), 951.921);
+  EXPECT_EQ(j["solutions"][1]["statistics"]["constraint_test"]["k"], 1);
+
+  // The final coordinate file holds the instrument stations of the last solution, written by
+  // another writer of the run to the same three decimals.
+  std::istringstream st1(dir.read("NET.st1"));
+  int code, checked = 0;
+  double xyz[3];
+  while (st1 >> code >> xyz[0] >> xyz[1] >> xyz[2]) {
+    for (const auto& st : j["solutions"][1]["stations"]) {
+      if (st["code"] != code) continue;
+      EXPECT_TRUE(st["instrument_station"].get<bool>());
+      for (int c = 0; c < 3; ++c) EXPECT_EQ(st["adjusted"][c].get<double>(), xyz[c]) << code;
+      ++checked;
+    }
+  }
+  EXPECT_EQ(checked, 6);  // stations 1, 3, 5, 7, 9 and 8
+  EXPECT_EQ(count(dir.read("NET.csv"), "\n"), 10u);
+}
+
+TEST_F(ViewRun, CommandLineConventions) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* out;  // in standard output
+    const char* err;  // in standard error
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, "usage: geofit3-view", ""},
+      {{"-h"}, 0, "Exit status: 0", ""},
+      {{"--version"}, 0, "geofit3-view ", ""},
+      {{}, 2, "", "geofit3-view: no project NAME\nusage: geofit3-view"},
+      {{"NET", "NET"}, 2, "", "more than one NAME"},
+      {{"--bogus", "NET"}, 2, "", "unknown option --bogus"},
+      {{"--alpha", "1.5", "NET"}, 2, "", "--alpha needs a level 0 < A < 1"},
+      {{"--confidence", "x", "NET"}, 2, "", "--confidence needs a probability"},
+      {{"NET", "-o"}, 2, "", "option -o needs a value"},
+  };
+  for (const Case& c : cases) {
+    const CommandRun run = view(c.args);
+    EXPECT_EQ(run.status, c.status) << c.args.size();
+    EXPECT_NE(run.out.find(c.out), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    if (c.status == 2) {
+      EXPECT_EQ(run.out, "");
+    }
+  }
+  EXPECT_EQ(dir.files(), (std::set<std::string>{"NET.cor", "NET.obn", "NET.sl1", "NET.st1"}));
+  const CommandRun named = view({"-o", "plan.html", "--confidence", "0.95", "--alpha", "0.01", "NET"});
+  EXPECT_EQ(named.status, 0) << named.err;
+  EXPECT_TRUE(dir.exists("plan.html"));
+  EXPECT_FALSE(dir.exists("NET.html"));
+  EXPECT_NE(dir.read("plan.html").find("95.0 % confidence ellipses"), std::string::npos);
+}
+
+// A missing report is told in one line; a report that is not as the adjustment writes it is
+// refused with its line; in both cases nothing is written.
+TEST_F(ViewRun, MissingAndBrokenReportsAreRefusedAndNothingIsWritten) {
+  const CommandRun missing = view({"OTHER"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "geofit3-view: OTHER.sl1: cannot be read (No such file or directory)\n");
+  const std::string report = dir.read("NET.sl1");
+  auto line_of = [&](const std::string& needle) {
+    return 1 + std::count(report.begin(), report.begin() + report.find(needle), '\n');
+  };
+  struct Case {
+    std::string from, to, message;
+  };
+  const Case cases[] = {
+      {" 2. THE SOLUTION", " 3. THE SOLUTION",
+       "NET.sl1 line " + std::to_string(line_of(" 2. THE SOLUTION")) + ": \" 2. THE SOLUTION INCLUDES"},
+      {"points (7, 1) is fixed", "points (7, 12) is fixed",
+       "NET.sl1 line " + std::to_string(line_of("points (7, 1) is fixed")) + ": the constraint names a station"},
+      {"     - degrees of freedom              =     25", "     - degrees of freedom              =    25",
+       "NET.sl1 line " + std::to_string(line_of("=     25")) + ": the degrees of freedom expected"},
+      {" 2.4 ACCURACY", " 3.4 ACCURACY", "NET.sl1 line " + std::to_string(line_of(" 2.4 ACCURACY")) + ": \" 2.4 ACCURACY"},
+  };
+  for (const Case& c : cases) {
+    std::string broken = report;
+    broken.replace(broken.find(c.from), c.from.size(), c.to);
+    dir.write("NET.sl1", broken);
+    const CommandRun run = view({"--json", "--csv", "NET"});
+    EXPECT_EQ(run.status, 1) << c.message;
+    EXPECT_EQ(run.err.rfind("geofit3-view: " + c.message, 0), 0u) << run.err;
+    EXPECT_EQ(count(run.err, "\n"), 1u) << run.err;
+  }
+  EXPECT_EQ(dir.files(), (std::set<std::string>{"NET.cor", "NET.obn", "NET.sl1", "NET.st1"}));
+}
+
+}  // namespace

@@ -1,0 +1,33 @@
+// A finished run made in-process for the tests of the companion programs: the demonstration
+// network adjusted with a datum and optionally data snooping, its report written and flushed.
+// The globals of the adjustment stay for comparison until clean_up.
+#pragma once
+#include <cstdio>
+#include <string>
+
+#include "fixture.h"
+#include "in_process.h"
+#include "quality/quality.h"
+#include "state/created_files.h"
+#include "temp_dir.h"
+
+// Adjusts examples/HILLNET copied to NAME in `dir` (the current directory) and returns the report.
+inline std::string finish_example_run(const TempDir& dir, const std::string& name, const std::string& datum,
+                                      bool snooping) {
+  using namespace geofit;
+  for (const char* ext : {".cor", ".obn"})
+    dir.write(name + ext, read_fixture(std::string(GEOFIT3_EXAMPLES) + "/HILLNET" + ext));
+  solve_project(name, datum);
+  first_label();
+  wri_cor();
+  snoop = snooping ? 1 : 0;
+  adjusted_observations();
+  accuracy_section();
+  // The report takes its place as at the end of a run; fptr6 stays open on it.
+  keep_results();
+  return dir.read(name + ".sl1");
+}
+
+// The datum answers of the demonstration: station 1 fixed in xyz and station 5 in x.
+inline const char* const example_fixed_datum = "1\n1\n7\n5\n1\n0\n";
+inline const char* const free_datum = "2\n";
