@@ -1,11 +1,14 @@
 // Command line (take_command_line).
 //
 // The command line of geofit3: --help (-h) and --version (-V) are answered on standard output,
-// anything else that is not a project name is a usage error on standard error, and the project
-// name is typed ahead into the name box, so that the run goes on exactly as if typed there.
+// anything else that is not a project name or --record (-r) is a usage error on standard error,
+// the record of the answers is opened, and the project name is typed ahead into the name box, so
+// that the run goes on exactly as if typed there.
 #include <getopt.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "driver/run.h"
 #include "platform/console.h"
@@ -14,7 +17,7 @@ namespace geofit {
 namespace {
 
 const char usage[] =
-    "Usage: geofit3 [NAME]\n"
+    "Usage: geofit3 [--record FILE] [NAME]\n"
     "       geofit3 --help | --version\n";
 
 const char description[] =
@@ -29,31 +32,38 @@ const char description[] =
     "NAME.st1 (final coordinates of the instrument stations), and keeps scratch files\n"
     "in the directory while it runs. Exit status: 0 normal end (also ESC at the name\n"
     "box), 1 an end through a failure message (a missing or refused file, singular\n"
-    "normal equations, a directory that another run holds) and end of input, 2 a\n"
-    "usage error, 130 interrupted.\n";
+    "normal equations, a directory that another run holds), end of input and a record\n"
+    "that cannot be created, 2 a usage error, 130 interrupted.\n";
 
 const char options[] =
     "Options:\n"
-    "  -h, --help       show this help and exit\n"
-    "  -V, --version    show the version and exit\n";
+    "  -r, --record FILE  also write every answer given to FILE, one a line, so that\n"
+    "                     geofit3 < FILE repeats the run\n"
+    "  -h, --help         show this help and exit\n"
+    "  -V, --version      show the version and exit\n";
 
 }  // namespace
 
 std::optional<int> take_command_line(int argc, char* argv[]) {
-  enum { help = 'h', version = 'V' };
-  static const option long_options[] = {{"help", no_argument, nullptr, help},
+  enum { record = 'r', help = 'h', version = 'V' };
+  static const option long_options[] = {{"record", required_argument, nullptr, record},
+                                        {"help", no_argument, nullptr, help},
                                         {"version", no_argument, nullptr, version},
                                         {nullptr, 0, nullptr, 0}};
   // The whole line is read before anything is answered, so that a wrong option is never passed
   // over.
   int asked = 0;
+  const char* record_file = nullptr;
   optind = 0;  // a fresh scan, also when called again in one process
-  for (int option; (option = getopt_long(argc, argv, "hV", long_options, nullptr)) != -1;) {
-    if (option != help && option != version) {
+  for (int option; (option = getopt_long(argc, argv, "r:hV", long_options, nullptr)) != -1;) {
+    if (option == record) {
+      record_file = optarg;
+    } else if (option == help || option == version) {
+      if (!asked) asked = option;
+    } else {
       std::fputs(usage, stderr);  // getopt_long has named the option on standard error
       return 2;
     }
-    if (!asked) asked = option;
   }
   if (argc - optind > 1) {
     std::fprintf(stderr, "geofit3: one project name only\n%s", usage);
@@ -62,6 +72,10 @@ std::optional<int> take_command_line(int argc, char* argv[]) {
   if (asked == help) std::printf("%s\n%s\n%s", usage, description, options);
   if (asked == version) std::printf("geofit3 %s\n", GEOFIT3_VERSION);
   if (asked) return 0;
+  if (record_file && !con::record_answers(record_file)) {
+    std::fprintf(stderr, "geofit3: the record %s cannot be created: %s\n", record_file, std::strerror(errno));
+    return 1;
+  }
   if (optind < argc) con::type_ahead(argv[optind]);
   return std::nullopt;
 }

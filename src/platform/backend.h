@@ -25,6 +25,12 @@ void terminal_bottom_row(const std::string& text);
 int byte_from_input();
 void script_input(std::string input);
 
+// The record of the answers (answer_record.cpp): a line as read_line returned it, a key as
+// raw_key returned it; stop_recording closes the record.
+void record_line(const std::string& line);
+void record_key(int key);
+void stop_recording();
+
 // The question that waits for a line or for a key, in words, as the screen shows it.
 std::string question_of_line();
 std::string question_of_key();

@@ -68,6 +68,12 @@ long double read_real();            // "%Lf"
 // where it is read, printed in the frame before it, and whatever follows comes from the input.
 void type_ahead(const std::string& line);
 
+// From now on every answer read is also written to the file `path`, one a line in the form a
+// piped run reads (a line as typed; a key as its character, Enter as an empty line, a cursor or
+// function key as a NUL and its second code), so that the file piped into the program repeats
+// the run. False, with errno set, when the file cannot be created; close() ends the record.
+bool record_answers(const std::string& path);
+
 // Progress of a long step of the computation. On a terminal, from half a second into the step,
 // the bottom row shows its text and share done ("inverting the normal equations 37 %"), redrawn
 // at most ten times a second, and is given back to the screen when the step ends. Without a

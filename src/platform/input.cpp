@@ -1,7 +1,7 @@
 // Keyboard and line input. On a terminal the keys come decoded from ncurses; otherwise standard
 // input is read byte by byte (or, in tests, a script string), and every read is preceded by a
 // frame of the screen. End of input ends the run, for a key as for a line, naming the question
-// that was waiting.
+// that was waiting. Every answer read goes to the record of the run, when there is one.
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -119,6 +119,7 @@ std::string read_token(int& start_col, int& start_row, int& echoed) {
     std::string line;
     Wait wait;
     if (!read_line(line, echoed)) throw RunEnd{1, detail::question_of_line()};
+    detail::record_line(line);
     size_t b = line.find_first_not_of(" \t\v\f");
     if (b != std::string::npos) {
       size_t e = line.find_first_of(" \t\v\f", b);
@@ -179,6 +180,7 @@ int getch() {
   present();
   Wait wait;
   int key = raw_key();
+  detail::record_key(key);
   if (key >= 0x100) {
     pending_second_code = key & 0xFF;
     return 0;

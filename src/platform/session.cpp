@@ -23,6 +23,7 @@ bool open() {
 
 void open_script(std::string input) {
   show_progress_with(nullptr);
+  detail::stop_recording();
   detail::mode = detail::Mode::script;
   detail::script_input(std::move(input));
   detail::reset_frames();
@@ -33,6 +34,7 @@ void open_script(std::string input) {
 
 void close() {
   show_progress_with(nullptr);
+  detail::stop_recording();
   if (detail::mode == detail::Mode::terminal) detail::terminal_close();
   detail::mode = detail::Mode::closed;
 }

@@ -28,7 +28,7 @@ TEST_F(CommandLine, HelpAndVersionAnswerOnStandardOutputAndTouchNothing) {
   CommandRun help = run({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.err, "");
-  EXPECT_EQ(help.out.rfind("Usage: geofit3 [NAME]\n", 0), 0u) << help.out;
+  EXPECT_EQ(help.out.rfind("Usage: geofit3 [--record FILE] [NAME]\n", 0), 0u) << help.out;
   for (const char* topic : {"interactive", "NAME.cor", "NAME.obn", "NAME.sl1", "NAME.st1", "scratch files",
                             "Exit status", "--version"})
     EXPECT_NE(help.out.find(topic), std::string::npos) << topic;
@@ -39,19 +39,22 @@ TEST_F(CommandLine, HelpAndVersionAnswerOnStandardOutputAndTouchNothing) {
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.err, "");
   EXPECT_TRUE(std::regex_match(version.out, std::regex("geofit3 [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version.out;
+  // Asked with a record, the help creates none.
+  EXPECT_EQ(run({"--record", "rec", "--help"}).out, help.out);
   EXPECT_TRUE(dir.files().empty());
 }
 
 TEST_F(CommandLine, AnyOtherOptionIsAUsageErrorOnStandardError) {
   copy_example("NET");
   const std::vector<std::vector<std::string>> cases = {
-      {"--bogus"}, {"-x"}, {"-hx"}, {"--help=1"}, {"--version", "--bogus"}, {"NET", "OTHER"}};
+      {"--bogus"}, {"-x"}, {"-hx"}, {"--help=1"}, {"--version", "--bogus"}, {"NET", "OTHER"}, {"--record"},
+      {"NET", "-r"}};
   for (const auto& arguments : cases) {
     const std::string shown = arguments.front() + (arguments.size() > 1 ? " " + arguments.back() : "");
     CommandRun usage = run(arguments, "NET\n");
     EXPECT_EQ(usage.status, 2) << shown;
     EXPECT_EQ(usage.out, "") << shown;
-    EXPECT_NE(usage.err.find("Usage: geofit3 [NAME]"), std::string::npos) << shown << usage.err;
+    EXPECT_NE(usage.err.find("Usage: geofit3 [--record FILE] [NAME]"), std::string::npos) << shown << usage.err;
     EXPECT_EQ(dir.files(), (std::set<std::string>{"NET.cor", "NET.obn"})) << shown;
   }
 }
