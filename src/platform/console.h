@@ -64,8 +64,9 @@ std::string read_word();            // "%s"
 std::int16_t read_int();            // "%d", a 16-bit value
 long double read_real();            // "%Lf"
 
-// Queues one line of input that is read before anything else, as if it had been typed: echoed
-// where it is read, printed in the frame before it, and whatever follows comes from the input.
+// Queues one line of input for the first line read, as if it had been typed there: echoed where
+// it is read and printed in the frame before it; keys, and the lines after it, come from the
+// input.
 void type_ahead(const std::string& line);
 
 // From now on every answer read is also written to the file `path`, one a line in the form a

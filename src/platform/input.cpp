@@ -19,7 +19,7 @@ size_t script_pos = 0;
 unsigned char buffer[4096];
 ssize_t buffer_len = 0, buffer_pos = 0;
 int pending_second_code = -1;
-std::string typed_ahead;  // input given before the run, read before any other
+std::string typed_ahead;  // a line given before the run, read by the first line read
 size_t ahead_pos = 0;
 
 int byte_typed_ahead() {
@@ -53,9 +53,8 @@ int byte_from_stdin() {
 
 // One key in the console convention, from whichever source the console has.
 int raw_key() {
-  int c = byte_typed_ahead();
-  if (c < 0 && detail::mode == detail::Mode::terminal) return detail::terminal_key();
-  if (c < 0) c = detail::byte_from_input();
+  if (detail::mode == detail::Mode::terminal) return detail::terminal_key();
+  int c = detail::byte_from_input();
   if (c < 0) throw RunEnd{1, detail::question_of_key()};
   if (c == '\n' || c == '\r') return 13;
   return c;

@@ -1,6 +1,7 @@
 // The command line of geofit3: --help and --version on standard output, every other option a
 // usage error on standard error, and a project name that answers the name box as if typed.
 #include <gtest/gtest.h>
+#include <sys/file.h>
 
 #include <filesystem>
 #include <regex>
@@ -80,6 +81,21 @@ TEST_F(CommandLine, ANameAnswersTheNameBoxAsIfTyped) {
   EXPECT_NE(refused.output.find("TOOLONGNAME"), std::string::npos);
   EXPECT_NE(refused.output.find("BAD PROJECTNAME"), std::string::npos);
   EXPECT_NE(refused.output.find("PROGRAM HAS BEEN COMPLETED"), std::string::npos);
+}
+
+// The name answers the name box only: the box of a directory that another run holds waits for a
+// key of its own and does not take the letters of the name.
+TEST_F(CommandLine, TheNameAnswersOnlyTheNameBox) {
+  copy_example("NET");
+  const int lock = open((dir.path() + "/geofit3.lock").c_str(), O_RDWR | O_CREAT, 0644);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
+  CommandRun refused = run({"NET"});
+  close(lock);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.out.find("Another run is using this directory"), std::string::npos) << refused.out;
+  EXPECT_NE(refused.err.find("geofit3: end of input at:"), std::string::npos) << refused.err;
+  EXPECT_EQ(refused.out.find("NET"), std::string::npos) << refused.out;
 }
 
 }  // namespace
