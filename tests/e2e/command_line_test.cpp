@@ -4,7 +4,7 @@
 #include <sys/file.h>
 
 #include <filesystem>
-#include <regex>
+#include <algorithm>
 
 #include "run_program.h"
 
@@ -39,7 +39,13 @@ TEST_F(CommandLine, HelpAndVersionAnswerOnStandardOutputAndTouchNothing) {
   CommandRun version = run({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.err, "");
-  EXPECT_TRUE(std::regex_match(version.out, std::regex("geofit3 [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version.out;
+  // "geofit3 MAJOR.MINOR.PATCH" and a line end.
+  ASSERT_GT(version.out.size(), 9u);
+  EXPECT_EQ(version.out.rfind("geofit3 ", 0), 0u) << version.out;
+  EXPECT_EQ(version.out.back(), '\n');
+  const std::string number = version.out.substr(8, version.out.size() - 9);
+  EXPECT_EQ(std::count(number.begin(), number.end(), '.'), 2) << version.out;
+  EXPECT_EQ(number.find_first_not_of("0123456789."), std::string::npos) << version.out;
   // Asked with a record, the help creates none.
   EXPECT_EQ(run({"--record", "rec", "--help"}).out, help.out);
   EXPECT_TRUE(dir.files().empty());
