@@ -27,7 +27,10 @@ class Lines {
     return text_.substr(pos_, (e == std::string_view::npos ? text_.size() : e) - pos_);
   }
   std::string_view take(const std::string& what) {
-    if (at_end()) refuse("the report ends where " + what + " must follow");
+    // A text without a final line end ends on its last line, not on the one after it.
+    if (at_end())
+      refuse("the report ends where " + what + " must follow",
+             text_.empty() || text_.back() == '\n' ? consumed_ + 1 : consumed_);
     const std::string_view l = peek();
     pos_ += l.size() + 1;
     ++consumed_;

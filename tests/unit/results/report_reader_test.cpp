@@ -171,6 +171,9 @@ TEST_F(ReportReader, BrokenReportsAreRefusedWithTheirLine) {
        "the covariance matrix of station 2 expected"},
       {"ends inside a station", [](std::string& s) { s.resize(s.find(" Point:  8") + 11); }, line_of(t, " Point:  8") + 1,
        "the report ends where an empty line must follow"},
+      // Without a final line end the report ends on its last line, not on one after the text.
+      {"no line end after the last line", [](std::string& s) { s.resize(s.find(" Point:  8") + 10); },
+       line_of(t, " Point:  8"), "the report ends where an empty line must follow"},
       {"last station missing", [](std::string& s) { s.resize(s.find("\n Point:  9") + 1); }, line_of(t, " Point:  9"),
        "the report ends where \" Point:\" of station 9 must follow"},
       {"text after the end", [](std::string& s) { s += "more\n"; }, last + 1, "an empty line expected"},
