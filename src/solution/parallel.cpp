@@ -3,19 +3,53 @@
 // Purpose
 //   Runs the items of a parallel loop on a fixed team of threads. Items are handed out one at a
 //   time from a shared counter, so that uneven items balance themselves; the caller of run takes
-//   part as member 0 and run returns when the last item is done.
+//   part as member 0 and run returns when the last item is done. A member that has no item
+//   blocks on a condition variable and never spins, so that a team larger than the cores it may
+//   use costs no core time while it waits.
+// Size
+//   kernel_threads: the environment variable GEOFIT3_THREADS when it is a positive integer, else
+//   the number of CPUs the process may run on (its affinity mask, which taskset and cgroup
+//   cpusets restrict), at most max_kernel_threads.
 // Failure
 //   None reported. A team whose threads cannot be started throws std::system_error from the
 //   constructor, before any kernel has touched its data.
 #include "solution/parallel.h"
 
+#include <sched.h>
+
 #include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
 
 namespace geofit {
 
+namespace {
+
+// The CPUs of the affinity mask; the hardware's when the mask cannot be read.
+int allowed_cpus() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+  return static_cast<int>(std::thread::hardware_concurrency());
+}
+
+// The value of GEOFIT3_THREADS when it is a positive integer and nothing else, else 0.
+int threads_override() {
+  const char* text = std::getenv("GEOFIT3_THREADS");
+  if (!text) return 0;
+  const char* end = text + std::strlen(text);
+  long value = 0;
+  const auto [rest, error] = std::from_chars(text, end, value);
+  if (error != std::errc() || rest != end || value < 1) return 0;
+  return static_cast<int>(std::min<long>(value, max_kernel_threads));
+}
+
+}  // namespace
+
 int kernel_threads() {
-  const unsigned hardware = std::thread::hardware_concurrency();
-  return static_cast<int>(std::clamp(hardware, 1u, 16u));
+  const int chosen = threads_override();
+  if (chosen > 0) return chosen;
+  return std::clamp(allowed_cpus(), 1, max_kernel_threads);
 }
 
 Team::Team(int threads) : size_(std::max(threads, 1)) {

@@ -10,7 +10,9 @@
 
 namespace geofit {
 
-// Threads of a kernel team: the hardware's, at least 1 and at most 16.
+// Threads of a kernel team: GEOFIT3_THREADS when it is a positive integer, else the CPUs the
+// process may run on (sched_getaffinity); at least 1 and at most max_kernel_threads.
+inline constexpr int max_kernel_threads = 64;
 int kernel_threads();
 
 // Threads that serve many short parallel loops: starting a thread costs far more than one step
