@@ -3,9 +3,10 @@
 // Purpose
 //   Runs the items of a parallel loop on a fixed team of threads. Items are handed out one at a
 //   time from a shared counter, so that uneven items balance themselves; the caller of run takes
-//   part as member 0 and run returns when the last item is done. A member that has no item
-//   blocks on a condition variable and never spins, so that a team larger than the cores it may
-//   use costs no core time while it waits.
+//   part as member 0 and run returns when the last item is done. A wait (a member for the next
+//   loop, the caller for the members) spins for at most spin_time, which covers the short gaps
+//   between the many loops of a kernel, and then blocks on the counter (a futex). A team larger
+//   than the CPUs it may use never spins, so that it costs no core time while it waits.
 // Size
 //   kernel_threads: the environment variable GEOFIT3_THREADS when it is a positive integer, else
 //   the number of CPUs the process may run on (its affinity mask, which taskset and cgroup
@@ -19,12 +20,31 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
 namespace geofit {
 
 namespace {
+
+// Longest spin of a wait before it blocks: several times the cost of waking a blocked thread.
+constexpr std::chrono::microseconds spin_time{50};
+
+// Waits until ready(value of a) holds: spinning first when `spin`, then blocking.
+template <typename T, typename Ready>
+void await(const std::atomic<T>& a, bool spin, Ready ready) {
+  if (spin) {
+    const auto end = std::chrono::steady_clock::now() + spin_time;
+    for (int round = 1;; ++round) {
+      if (ready(a.load(std::memory_order_acquire))) return;
+      __builtin_ia32_pause();
+      if (round % 64 == 0 && std::chrono::steady_clock::now() > end) break;
+    }
+  }
+  for (T v = a.load(std::memory_order_acquire); !ready(v); v = a.load(std::memory_order_acquire))
+    a.wait(v, std::memory_order_acquire);
+}
 
 // The CPUs of the affinity mask; the hardware's when the mask cannot be read.
 int allowed_cpus() {
@@ -52,7 +72,7 @@ int kernel_threads() {
   return std::clamp(allowed_cpus(), 1, max_kernel_threads);
 }
 
-Team::Team(int threads) : size_(std::max(threads, 1)) {
+Team::Team(int threads) : size_(std::max(threads, 1)), spin_(size_ <= allowed_cpus()) {
   std::fegetenv(&env_);
   threads_.reserve(size_ - 1);
   try {
@@ -67,42 +87,33 @@ Team::Team(int threads) : size_(std::max(threads, 1)) {
 Team::~Team() { stop(); }
 
 void Team::stop() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    quit_ = true;
-  }
-  start_.notify_all();
+  quit_ = true;
+  loop_.fetch_add(1, std::memory_order_release);
+  loop_.notify_all();
   for (auto& t : threads_) t.join();
 }
 
 void Team::run(long count, const std::function<void(long, int)>& body) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    body_ = &body;
-    count_ = count;
-    next_.store(0, std::memory_order_relaxed);
-    busy_ = size_ - 1;
-    ++loop_;
-  }
-  start_.notify_all();
+  // Published to the members by the release of the new loop number.
+  body_ = &body;
+  count_ = count;
+  next_.store(0, std::memory_order_relaxed);
+  busy_.store(size_ - 1, std::memory_order_relaxed);
+  loop_.fetch_add(1, std::memory_order_release);
+  loop_.notify_all();
   take_items(0);
-  std::unique_lock<std::mutex> lock(mutex_);
-  done_.wait(lock, [this] { return busy_ == 0; });
+  await(busy_, spin_, [](int busy) { return busy == 0; });
 }
 
 void Team::serve(int member) {
   std::fesetenv(&env_);
-  long seen = 0;
+  int seen = 0;
   for (;;) {
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      start_.wait(lock, [&] { return quit_ || loop_ != seen; });
-      if (quit_) return;
-      seen = loop_;
-    }
+    await(loop_, spin_, [seen](int loop) { return loop != seen; });
+    seen = loop_.load(std::memory_order_acquire);
+    if (quit_) return;
     take_items(member);
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (--busy_ == 0) done_.notify_one();
+    if (busy_.fetch_sub(1, std::memory_order_acq_rel) == 1) busy_.notify_one();
   }
 }
 

@@ -2,9 +2,7 @@
 #pragma once
 #include <atomic>
 #include <cfenv>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -39,16 +37,16 @@ class Team {
   void stop();  // ends and joins the members
 
   int size_;
+  bool spin_;  // every member has a CPU of its own: a wait may spin briefly before it blocks
   std::fenv_t env_;
   std::vector<std::thread> threads_;
-  std::mutex mutex_;
-  std::condition_variable start_, done_;
   const std::function<void(long, int)>* body_ = nullptr;
   long count_ = 0;
-  std::atomic<long> next_{0};
-  long loop_ = 0;  // number of the current loop; members wait for it to change
-  int busy_ = 0;   // members 1 .. size-1 still in the current loop
   bool quit_ = false;
+  // Each counter on a cache line of its own, so that taking an item does not disturb the waits.
+  alignas(64) std::atomic<long> next_{0};
+  alignas(64) std::atomic<int> loop_{0};  // number of the current loop; members wait for it to change
+  alignas(64) std::atomic<int> busy_{0};  // members 1 .. size-1 still in the current loop
 };
 
 }  // namespace geofit
