@@ -25,6 +25,7 @@ bench:
 	cmake --build $(BUILD) -j $(JOBS) --target geofit3 gen_net bench_all bench_e2e
 	$(BUILD)/bench/bench_all
 	$(BUILD)/bench/bench_e2e $(CURDIR)/$(BUILD)/geofit3 $(CURDIR)/$(BUILD)/bench/gen_net
+	taskset -c 0,1 $(BUILD)/bench/bench_e2e --plain-up-to 0 $(CURDIR)/$(BUILD)/geofit3 $(CURDIR)/$(BUILD)/bench/gen_net
 
 clean:
 	rm -rf $(BUILD) $(BUILD_SAN)
