@@ -7,9 +7,10 @@
 //   `make test` holds the fast kernel against chol_plain on a sampled set of orders; this check
 //   takes every order, which the plain loops of chol_plain would need a day for (their column
 //   reads of T miss the cache). The reference here is the same loops, term for term and in the
-//   same order, on square storage with T kept by columns, so that every sum reads two contiguous
-//   rows: about ten times as fast. It is itself held against chol_plain on every order up to 300
-//   and on every hundredth order beyond. Orders run side by side on WORKERS threads.
+//   same order, on square storage with T kept by columns, so that every sum reads contiguous
+//   rows, and with a few independent sums carried side by side: several times as fast. It is
+//   itself held against chol_plain on every order up to 300 and on every hundredth order beyond.
+//   Orders run side by side on WORKERS threads.
 // Output
 //   A line per hundred orders and a summary; exit status 1 when any order differs.
 #include <algorithm>
@@ -32,7 +33,9 @@ using geofit::real;
 
 // The plain loops of chol_plain on square storage: a[r * m + c] holds A(r, c) (r >= c, 0-based)
 // on entry, L after the factorisation; t[c * m + r] = T(r, c), T = L^-1; the packed A^-1 is
-// written to out[1 .. m(m+1)/2]. Every sum starts at 0 and adds its terms in increasing order.
+// written to out[1 .. m(m+1)/2]. Every sum starts at 0 and adds its terms in increasing order,
+// with the operands of chol_plain in their order; up to four sums of neighbouring elements are
+// carried side by side (rows of L, columns of T, elements of a row of A^-1), each on its own.
 bool reference(std::vector<real>& a, long m, std::vector<real>& out) {
   auto L = [&](long r, long c) -> real& { return a[r * m + c]; };
   for (long col = 0; col < m; ++col) {
@@ -42,27 +45,39 @@ bool reference(std::vector<real>& a, long m, std::vector<real>& out) {
     const real radicand = diag - sl;
     if (!geofit::pivot_ok(diag, radicand)) return false;
     L(col, col) = geofit::dsqrt(radicand);
-    for (long row = col + 1; row < m; ++row) {
-      real sll = 0;
-      for (long k = 0; k < col; ++k) sll += L(row, k) * L(col, k);
-      L(row, col) = (L(row, col) - sll) / L(col, col);
+    for (long row = col + 1; row < m; row += 4) {
+      const int count = static_cast<int>(std::min(4L, m - row));
+      real sll[4] = {};
+      for (long k = 0; k < col; ++k)
+        for (int b = 0; b < count; ++b) sll[b] += L(row + b, k) * L(col, k);
+      for (int b = 0; b < count; ++b) L(row + b, col) = (L(row + b, col) - sll[b]) / L(col, col);
     }
   }
   std::vector<real> t(m * m);
-  for (long col = 0; col < m; ++col) {
-    real* tc = &t[col * m];
-    tc[col] = 1 / L(col, col);
-    for (long row = col + 1; row < m; ++row) {
-      real slx = 0;
-      for (long k = col; k < row; ++k) slx += L(row, k) * tc[k];
-      tc[row] = -slx / L(row, row);
+  for (long col = 0; col < m; col += 4) {
+    const int count = static_cast<int>(std::min(4L, m - col));
+    real* tc[4];
+    for (int b = 0; b < count; ++b) tc[b] = &t[(col + b) * m];
+    // Column col + b is formed from its diagonal down, as in chol_plain; row by row the columns
+    // that have started take their sums side by side.
+    for (long row = col; row < m; ++row) {
+      real slx[4] = {};
+      for (long k = col; k < row; ++k)
+        for (int b = 0; b < count; ++b)
+          if (k >= col + b) slx[b] += L(row, k) * tc[b][k];
+      for (int b = 0; b < count; ++b) {
+        if (row == col + b) tc[b][row] = 1 / L(row, row);
+        if (row > col + b) tc[b][row] = -slx[b] / L(row, row);
+      }
     }
   }
   for (long row = 0; row < m; ++row)
-    for (long col = 0; col <= row; ++col) {
-      real sxx = 0;
-      for (long k = row; k < m; ++k) sxx += t[row * m + k] * t[col * m + k];
-      out[geofit::idx(row + 1, col + 1)] = sxx;
+    for (long col = 0; col <= row; col += 4) {
+      const int count = static_cast<int>(std::min(4L, row + 1 - col));
+      real sxx[4] = {};
+      for (long k = row; k < m; ++k)
+        for (int b = 0; b < count; ++b) sxx[b] += t[row * m + k] * t[(col + b) * m + k];
+      for (int b = 0; b < count; ++b) out[geofit::idx(row + 1, col + b + 1)] = sxx[b];
     }
   return true;
 }
