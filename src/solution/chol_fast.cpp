@@ -16,16 +16,17 @@
 //     Only the short in-panel terms of the panel's own rows and of the next panel's rows are
 //     left to the caller between two steps; the other rows take theirs with the next step.
 //     Items shrink towards the end so that every member has work until the last step.
-//   - Inversion of the factor, step by step over a block of columns of T split into groups of
-//     four columns, one item each: all members go down the rows of L band by band together, so
-//     that a band of rows streamed once from memory serves every group; inside a band a group
-//     forms the terms before the band stretch by stretch (its four columns of T stay in L1 while
-//     every row pair of the band meets them) and then the rows of the band one after the other.
-//     Its columns of T live in private contiguous buffers until the band's rows of L are no
-//     longer read, and go back into place with the next band.
-//   - Product, block by block of rows of A^-1, in tiles of 16 x 32 elements: the columns of T
-//     are read in place, down the packed rows, so that nothing is copied; a tile's operands stay
-//     in the core's caches while its row pairs meet its column pairs.
+//   - Inversion of the factor, panel by panel of 32 rows of T: the long sums of the panel's rows
+//     (the terms before the panel, from the rows of T above) are formed in parallel over blocks
+//     of columns, so that all members read the same 32 rows of L at once; each block's columns
+//     of T are copied side by side once per stretch and met by every row pair of the panel while
+//     they are in L1. The short terms inside the panel follow in parallel over pairs of columns,
+//     and the panel of T goes into place, where no later panel reads L.
+//   - Product, block by block of 64 columns of A^-1 from the left: the block's columns of T are
+//     copied once into a strip, and then every row of the block is formed in place in parallel,
+//     items of 16 rows whose own columns of T are copied once per stretch; nothing is copied per
+//     tile. No later block reads these columns of T, and this block reads them from the strip.
+//   - Copies move the bytes as integers: an x87 load and store costs as much as a multiply-add.
 //   - Members wait for the next loop spinning briefly (parallel.cpp), so that the several
 //     hundred loops of an inversion of order 3000 cost milliseconds.
 //   - No terms in front of a row's profile: L(i, j) is zero for j before the first non-zero
@@ -39,8 +40,9 @@
 //   m        (in) order of the matrix, m >= 0
 //   threads  (in) threads to run on; 0: kernel_threads(), fewer for small orders
 // Extra storage
-//   O(threads * m) reals: the profile, the parked sums of one panel, the column buffers of one
-//   step of the inversion and one block of rows of the product.
+//   At most about 64 m reals at a time: the profile, the parked sums of a panel of the
+//   factorisation and of the inversion (32 m each) and the strip of a block of the product
+//   (64 m), each freed with its pass; and up to 270 KiB of copied columns a thread.
 // Failure
 //   Returns false exactly when chol_plain does: the pivots before the first failing one are the
 //   same numbers, and the first failing one fails here too. p then holds a partial factor that
