@@ -16,9 +16,9 @@
 //     Only the short in-panel terms of the panel's own rows and of the next panel's rows are
 //     left to the caller between two steps; the other rows take theirs with the next step.
 //     Items shrink towards the end so that every member has work until the last step.
-//   - Inversion of the factor, panel by panel of 32 rows of T: the long sums of the panel's rows
+//   - Inversion of the factor, panel by panel of 64 rows of T: the long sums of the panel's rows
 //     (the terms before the panel, from the rows of T above) are formed in parallel over blocks
-//     of columns, so that all members read the same 32 rows of L at once; each block's columns
+//     of columns, so that all members read the same 64 rows of L at once; each block's columns
 //     of T are copied side by side once per stretch and met by every row pair of the panel while
 //     they are in L1. The short terms inside the panel follow in parallel over pairs of columns,
 //     and the panel of T goes into place, where no later panel reads L.
@@ -41,7 +41,7 @@
 //   threads  (in) threads to run on; 0: kernel_threads(), fewer for small orders
 // Extra storage
 //   At most about 64 m reals at a time: the profile, the parked sums of a panel of the
-//   factorisation and of the inversion (32 m each) and the strip of a block of the product
+//   factorisation and of the inversion (32 m and 64 m) and the strip of a block of the product
 //   (64 m), each freed with its pass; and up to 270 KiB of copied columns a thread.
 // Failure
 //   Returns false exactly when chol_plain does: the pivots before the first failing one are the
@@ -59,6 +59,7 @@ namespace geofit {
 namespace {
 
 constexpr long panel = 32;       // columns of L formed per step, even
+constexpr long row_panel = 64;   // rows of T formed per step, even
 constexpr long stretch = 256;    // terms of a long sum taken at a time, operands kept in cache
 constexpr long group_pairs = 2;  // pairs of columns of T formed side by side by one item
 constexpr long band = 64;        // rows of T formed by all members between two meetings, even
@@ -245,9 +246,9 @@ void copy_strip(real* p, long r0, long r1, long c0, long count, real* s, long pi
   }
 }
 
-// The rows [r0, r1) of T being formed, column by column: s[c * panel + i - r0] holds first the
-// terms j < r0 of the sum of T(i, c), then T(i, c). finite[c]: every T(., c) so far is finite,
-// so that terms in front of a row's profile may be skipped.
+// The rows [r0, r1) of T being formed, column by column: s[c * row_panel + i - r0] holds first
+// the terms j < r0 of the sum of T(i, c), then T(i, c). finite[c]: every T(., c) so far is
+// finite, so that terms in front of a row's profile may be skipped.
 struct Inverse {
   real* p;
   const long* f;
@@ -257,9 +258,10 @@ struct Inverse {
 };
 
 // The terms j in [j0, j1), j1 <= r0, of the sums of the rows i.. (R) in the columns c.. (C),
-// the first term j = c of column c when the stretch holds it,
-// then the terms from c + 1 on, without those in front of the rows' profile while the columns
-// are finite; strip[(c - c0) * strip_pitch + j - j0] = T(j, c). Products are formed as T(j, c) L(i, j), the same numbers as L(i, j) T(j, c).
+// strip[(c - c0) * strip_pitch + j - j0] = T(j, c): the first term j = c of column c when the
+// stretch holds it, then the terms from c + 1 on, without those in front of the rows' profile
+// while the columns are finite. A product is formed as T(j, c) L(i, j), the same number as
+// L(i, j) T(j, c).
 template <int R, int C>
 void inverse_sums(const Inverse& w, long i, long c, const real* strip, long c0, long j0, long j1) {
   const real* x[R];
@@ -270,20 +272,20 @@ void inverse_sums(const Inverse& w, long i, long c, const real* strip, long c0, 
     x[a] = row(w.p, i + a) + j0;
     fx = std::min(fx, w.f[i + a]);
   }
-  real* s = w.s + c * panel + (i - w.r0);  // (column c + b, row i + a) at s[b * panel + a]
+  real* s = w.s + c * row_panel + (i - w.r0);  // (column c + b, row i + a): s[b * row_panel + a]
   if (j0 <= c && c < j1)
     for (int a = 0; a < R; ++a) s[a] += y[0][c - j0] * x[a][c - j0];
   bool skip = true;
   for (int b = 0; b < C; ++b) skip = skip && w.finite[c + b];
   const long lo = std::max({j0, c + 1, skip ? fx : 0L});
-  if (lo < j1) dots<C, R>(y, x, lo - j0, j1 - j0, s, panel);
+  if (lo < j1) dots<C, R>(y, x, lo - j0, j1 - j0, s, row_panel);
 }
 
 // The terms j < r0 of the sums of every row of the panel in the columns [c0, c1), c1 <= r0:
 // stretch by stretch, the stretch of the columns copied side by side into `strip` and met by
 // every row pair of the panel while it is in the cache.
 void inverse_bulk(const Inverse& w, long c0, long c1, real* strip) {
-  std::fill(w.s + c0 * panel, w.s + c1 * panel, real(0));
+  std::fill(w.s + c0 * row_panel, w.s + c1 * row_panel, real(0));
   for (long j0 = c0; j0 < w.r0; j0 += stretch) {
     const long j1 = std::min(j0 + stretch, w.r0);
     copy_strip(w.p, j0, j1, c0, c1 - c0, strip, strip_pitch);
@@ -301,7 +303,7 @@ void inverse_bulk(const Inverse& w, long c0, long c1, real* strip) {
 template <int C>
 void inverse_finish(const Inverse& w, long c) {
   real* t[C];  // t[b][i - r0] = T(i, c + b)
-  for (int b = 0; b < C; ++b) t[b] = w.s + (c + b) * panel;
+  for (int b = 0; b < C; ++b) t[b] = w.s + (c + b) * row_panel;
   const long r0 = w.r0;
   const bool starts = c >= r0;
   if (starts) {
@@ -351,11 +353,11 @@ void inverse_finish(const Inverse& w, long c) {
 // the panel in parallel over the columns; then the panel's rows of T into place, where no later
 // panel reads L.
 void invert_factor(Team& team, real* p, const long* f, long m) {
-  std::vector<real> sums((m + 1) * panel);
+  std::vector<real> sums((m + 1) * row_panel);
   std::vector<char> finite(m + 1, 1);
   std::vector<std::vector<real>> strips(team.size(), std::vector<real>(block_cols * strip_pitch));
-  for (long r0 = 1; r0 <= m; r0 += panel) {
-    const long r1 = std::min(r0 + panel, m + 1);
+  for (long r0 = 1; r0 <= m; r0 += row_panel) {
+    const long r1 = std::min(r0 + row_panel, m + 1);
     const Inverse w{p, f, m, r0, r1, sums.data(), finite.data()};
     const long width = item_size(r0 - 1, team.size(), block_cols);
     team.run((r0 - 1 + width - 1) / width, [&](long item, int member) {
@@ -373,7 +375,7 @@ void invert_factor(Team& team, real* p, const long* f, long m) {
     team.run(r1 - r0, [&](long item, int) {
       const long i = r0 + item;
       real* x = row(p, i);
-      for (long c = 1; c <= i; ++c) x[c] = sums[c * panel + (i - r0)];
+      for (long c = 1; c <= i; ++c) x[c] = sums[c * row_panel + (i - r0)];
     });
   }
 }
@@ -396,8 +398,8 @@ struct Rows {
 // term r = i of row i, then the terms of both rows from r = i + 1 on. x[a][r - r0] = T(r, i + a)
 // and y[b][r - r0] = T(r, j + b).
 template <int R, int C>
-void product_sums(const Rows& w, const real* const* x, const real* const* y, long i, long j, long r0,
-                  long r1) {
+void product_sums(const Rows& w, const real* const* x, const real* const* y, long i, long j,
+                  long r0, long r1) {
   real* s = row(w.p, i) + j;  // element (i + a, j + b) at s[a * i + b]
   const real* xi[R];
   const real* yj[C];
@@ -448,11 +450,13 @@ void multiply_transposed(Team& team, real* p, long m) {
     const long j1 = std::min(j0 + block_cols, m + 1);
     team.run((m - j0 + stretch) / stretch, [&](long item, int) {
       const long r0 = j0 + item * stretch;
-      copy_strip(p, r0, std::min(r0 + stretch, m + 1), j0, j1 - j0, strip.data() + (r0 - j0), pitch);
+      real* to = strip.data() + (r0 - j0);
+      copy_strip(p, r0, std::min(r0 + stretch, m + 1), j0, j1 - j0, to, pitch);
     });
     team.run((m - j0 + tile_rows) / tile_rows, [&](long item, int member) {
       const long a0 = j0 + item * tile_rows;
-      product_rows({p, m, j0, j1, a0, std::min(a0 + tile_rows, m + 1), strip.data(), pitch, x[member].data()});
+      const long a1 = std::min(a0 + tile_rows, m + 1);
+      product_rows({p, m, j0, j1, a0, a1, strip.data(), pitch, x[member].data()});
     });
   }
 }
