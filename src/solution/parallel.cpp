@@ -3,10 +3,11 @@
 // Purpose
 //   Runs the items of a parallel loop on a fixed team of threads. Items are handed out one at a
 //   time from a shared counter, so that uneven items balance themselves; the caller of run takes
-//   part as member 0 and run returns when the last item is done. A wait (a member for the next
-//   loop, the caller for the members) spins for at most spin_time, which covers the short gaps
-//   between the many loops of a kernel, and then blocks on the counter (a futex). A team larger
-//   than the CPUs it may use never spins, so that it costs no core time while it waits.
+//   part as member 0 and run returns when the last item is done, not waiting for members that
+//   took none (on a busy machine a member may not get its CPU for a while). A wait (a member for
+//   the next loop, the caller for the last item) spins for at most spin_time, which covers the
+//   short gaps between the many loops of a kernel, and then blocks on the counter (a futex). A
+//   team larger than the CPUs it may use never spins, so that it costs no core time waiting.
 // Size
 //   kernel_threads: the environment variable GEOFIT3_THREADS when it is a positive integer, else
 //   the number of CPUs the process may run on (its affinity mask, which taskset and cgroup
@@ -88,38 +89,45 @@ Team::~Team() { stop(); }
 
 void Team::stop() {
   quit_ = true;
-  loop_.fetch_add(1, std::memory_order_release);
+  loop_.store(++loops_, std::memory_order_release);
   loop_.notify_all();
   for (auto& t : threads_) t.join();
 }
 
 void Team::run(long count, const std::function<void(long, int)>& body) {
-  // Published to the members by the release of the new loop number.
+  if (count <= 0) return;
+  // Published to the members by the release of the new tickets and loop number.
+  const std::uint64_t loop = ++loops_;
   body_ = &body;
-  count_ = count;
-  next_.store(0, std::memory_order_relaxed);
-  busy_.store(size_ - 1, std::memory_order_relaxed);
-  loop_.fetch_add(1, std::memory_order_release);
+  done_.store(0, std::memory_order_relaxed);
+  limit_.store(loop << 32 | static_cast<std::uint64_t>(count), std::memory_order_relaxed);
+  ticket_.store(loop << 32, std::memory_order_release);
+  loop_.store(static_cast<std::uint32_t>(loop), std::memory_order_release);
   loop_.notify_all();
   take_items(0);
-  await(busy_, spin_, [](int busy) { return busy == 0; });
+  await(done_, spin_, [count](std::uint32_t done) { return done == count; });
 }
 
 void Team::serve(int member) {
   std::fesetenv(&env_);
-  int seen = 0;
+  std::uint32_t seen = 0;
   for (;;) {
-    await(loop_, spin_, [seen](int loop) { return loop != seen; });
-    seen = loop_.load(std::memory_order_acquire);
+    await(loop_, spin_, [seen](std::uint32_t loop) { return loop != seen; });
     if (quit_) return;
-    take_items(member);
-    if (busy_.fetch_sub(1, std::memory_order_acq_rel) == 1) busy_.notify_one();
+    seen = take_items(member);
   }
 }
 
-void Team::take_items(int member) {
-  for (long item = next_.fetch_add(1); item < count_; item = next_.fetch_add(1))
+std::uint32_t Team::take_items(int member) {
+  for (;;) {
+    const std::uint64_t ticket = ticket_.fetch_add(1, std::memory_order_acq_rel);
+    const std::uint64_t limit = limit_.load(std::memory_order_acquire);
+    const std::uint32_t loop = static_cast<std::uint32_t>(ticket >> 32);
+    const std::uint32_t item = static_cast<std::uint32_t>(ticket), count = static_cast<std::uint32_t>(limit);
+    if (loop != static_cast<std::uint32_t>(limit >> 32) || item >= count) return loop;
     (*body_)(item, member);
+    if (done_.fetch_add(1, std::memory_order_acq_rel) + 1 == count) done_.notify_all();
+  }
 }
 
 }  // namespace geofit
