@@ -37,7 +37,8 @@ extern std::vector<real> u;             // right-hand side, later the orientatio
 extern std::vector<real> xs;            // coordinate corrections (cm)
 extern std::vector<int16> stat_ins;     // instrument stations in order of first appearance
 // The orientation rows of the normal matrix, kept by direction set d (1 .. nd) rather than in n:
-// the coordinate unknowns p (increasing) whose element N(n2 + d, p) is not zero, those elements,
+// the coordinate unknowns p (increasing) whose element N(n2 + d, p) is not zero (the observation
+// pass keeps every unknown a direction names, the elimination drops the zeros), those elements,
 // and N(n2 + d, n2 + d). Every other element of an orientation row is exactly zero: a direction
 // couples its set's orientation to its own two stations only.
 extern std::vector<std::vector<int16>> set_unknowns;
