@@ -51,6 +51,7 @@ bench:
 	$(BUILD)/bench/bench_all
 	$(BUILD)/bench/bench_e2e $(CURDIR)/$(BUILD)/geofit3 $(CURDIR)/$(BUILD)/bench/gen_net
 	$(BUILD)/bench/bench_view $(CURDIR)/$(BUILD)/geofit3 $(CURDIR)/$(BUILD)/geofit3-view $(CURDIR)/$(BUILD)/bench/gen_net
+	taskset -c 0,1 $(BUILD)/bench/bench_e2e --plain-up-to 0 $(CURDIR)/$(BUILD)/geofit3 $(CURDIR)/$(BUILD)/bench/gen_net
 
 # Every libFuzzer target (tests/fuzz/CMakeLists.txt), built with clang and run FUZZ_SECONDS each.
 fuzz:

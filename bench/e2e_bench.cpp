@@ -2,18 +2,18 @@
 // constraint of each type.
 //
 // Usage
-//   bench_e2e GEOFIT3 GEN_NET [N ...]     (default N: 100 300 1000 2000)
+//   bench_e2e [--plain-up-to K] GEOFIT3 GEN_NET [N ...]     (default N: 100 300 1000 2000)
+//   Run it also under `taskset -c 0,1` for the table on two cores (`make bench` does both).
 // Purpose
 //   For every N a network is generated (gen_net N 1 NET) in a temporary directory and adjusted
 //   twice:
 //   - by the built program with its input piped in: wall time and peak resident memory;
 //   - in-process, in a child process of its own, through the same steps as the program, each
 //     timed: observation pass, orientation elimination, datum and inversion, residuals and
-//     snooping, accuracy, constraints; with the fast kernels and, up to PLAIN_UP_TO stations,
-//     again with the plain loops.
-//   The peak memory is also given against the packed arrays the algorithm needs at its peak:
-//   n together with one more packed coordinate block (et_e of the free network, dn of a
-//   constraint).
+//     snooping, accuracy, constraints; with the fast kernels and, up to K stations (default
+//     1000), again with the plain loops.
+//   The peak memory is also given against the arrays the algorithm cannot do without: the
+//   packed coordinate block n and the orientation rows of the sets by their own unknowns.
 //   Then the cost of the progress of the long steps: the in-process run of PROGRESS_N stations
 //   with the progress shown (to a counter, at the terminal's rate) and without it, five times
 //   each in turn: the least wall and processor time of each.
@@ -50,7 +50,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int plain_up_to = 1000;  // the plain loops take minutes beyond this
+int plain_up_to = 1000;  // the plain loops take minutes beyond this
 constexpr int progress_n = 1000;
 constexpr int progress_rounds = 5;
 
@@ -160,7 +160,9 @@ Passes timed_run(const std::string& input, bool plain, bool progress) {
   }
   lap(t.constraints);
   t.total = seconds_since(start);
-  t.needed_kib = (nn + 1.0 + n2v + 1.0) * sizeof(real) / 1024;
+  double orientation_bytes = 0;
+  for (const auto& set : set_unknowns) orientation_bytes += set.size() * (sizeof(real) + sizeof(int16));
+  t.needed_kib = ((n2v + 1.0) * sizeof(real) + orientation_bytes) / 1024;
   t.progress_lines = progress_lines;
   clean_up(true);
   struct rusage usage{};
@@ -228,8 +230,13 @@ int compare_progress(const std::string& gen_net) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 3 && std::strcmp(argv[1], "--plain-up-to") == 0) {
+    plain_up_to = std::atoi(argv[2]);
+    argc -= 2;
+    argv += 2;
+  }
   if (argc < 3) {
-    std::fprintf(stderr, "usage: bench_e2e GEOFIT3 GEN_NET [N ...]\n");
+    std::fprintf(stderr, "usage: bench_e2e [--plain-up-to K] GEOFIT3 GEN_NET [N ...]\n");
     return 2;
   }
   std::vector<int> sizes;

@@ -14,10 +14,15 @@
 //   approximate coordinates are the true ones plus normal errors of 3 cm in each axis.
 //   Everything follows from SEED, so a network can be made again.
 // Limits
-//   30 observations per station up to N = 1092, within the 32767 observations of a project;
-//   larger networks are thinned to about 14 observations a station (see write_network).
+//   A project holds at most 32767 observations. The full design, 30 observations a station, fits
+//   up to N = 1092; larger networks take the richest of the thinner designs (see `designs`) whose
+//   exact count of observations fits: about 14 a station up to some 2300 stations, then fewer
+//   directions, distances and height differences, and from some 5000 stations no direction sets,
+//   down to 4 a station at about 8200 stations (3 N coordinates then leave N + 4 redundant
+//   observations).
 // Failure
-//   Exit status 2 with a usage line for bad arguments, 1 when a file cannot be written.
+//   Exit status 2 with a usage line for bad arguments or with a message when no design keeps
+//   within 32767 observations, 1 when a file cannot be written.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -32,6 +37,25 @@ namespace {
 constexpr double pi = 3.14159265358979323846;
 constexpr double spacing = 300;  // m between grid points; the jitter keeps stations apart
 constexpr int neighbours = 6;
+constexpr long most_observations = 32767;  // the most a project may hold
+
+// What a station observes of its neighbours, nearest first: directions of its set (none: no
+// set), horizontal and spatial distances, zenith angles and height differences to the first so
+// many neighbours; with `once`, a distance or height difference is observed from one end of a
+// pair only. Every design keeps the network connected in plan and in height (three or more
+// nearest neighbours connect the jittered grid) and overdetermined.
+struct Design {
+  int directions, distances, spatial, zenith, heights;
+  bool once;
+};
+constexpr Design designs[] = {
+    {6, 6, 6, 6, 6, false},  // 30 a station
+    {6, 6, 1, 1, 6, true},   // about 14
+    {4, 4, 0, 1, 4, true},   // about 9.5
+    {3, 3, 0, 0, 3, true},   // about 6.5
+    {0, 5, 0, 0, 3, true},   // about 4.5
+    {0, 4, 0, 0, 3, true},   // about 4
+};
 
 struct Station {
   double x, y, z;
@@ -76,7 +100,38 @@ std::vector<int> nearest(const std::vector<Station>& st, int s) {
   return other;
 }
 
-bool write_network(const std::vector<Station>& st, std::mt19937_64& gen, const std::string& name) {
+// For each station, whether each kind of observation is made to each of its neighbours, in the
+// order they are written: the same decisions for counting and for writing.
+template <typename Observe>
+void plan(const std::vector<std::vector<int>>& near, const Design& design, Observe&& observe) {
+  std::set<std::pair<int, int>> distance_pairs, spatial_pairs, height_pairs;
+  auto take = [&](std::set<std::pair<int, int>>& pairs, int rank, int first, int from, int to) {
+    return rank < first && (!design.once || pairs.insert({std::min(from, to), std::max(from, to)}).second);
+  };
+  for (size_t s = 0; s < near.size(); ++s) {
+    const int from = static_cast<int>(s) + 1;
+    for (int rank = 0; rank < static_cast<int>(near[s].size()); ++rank) {
+      const int to = near[s][rank] + 1;
+      const bool direction = rank < design.directions;
+      const bool distance = take(distance_pairs, rank, design.distances, from, to);
+      const bool spatial = take(spatial_pairs, rank, design.spatial, from, to);
+      const bool zenith = rank < design.zenith;
+      const bool height = take(height_pairs, rank, design.heights, from, to);
+      observe(s, rank, direction, distance, spatial, zenith, height);
+    }
+  }
+}
+
+long count_observations(const std::vector<std::vector<int>>& near, const Design& design) {
+  long count = 0;
+  plan(near, design, [&](size_t, int, bool direction, bool distance, bool spatial, bool zenith, bool height) {
+    count += direction + distance + spatial + zenith + height;
+  });
+  return count;
+}
+
+bool write_network(const std::vector<Station>& st, const std::vector<std::vector<int>>& near,
+                   const Design& design, std::mt19937_64& gen, const std::string& name) {
   std::FILE* cor = std::fopen((name + ".cor").c_str(), "w");
   if (!cor) return false;
   std::FILE* obn = std::fopen((name + ".obn").c_str(), "w");
@@ -89,39 +144,30 @@ bool write_network(const std::vector<Station>& st, std::mt19937_64& gen, const s
   for (size_t s = 0; s < st.size(); ++s)
     std::fprintf(cor, "%zu %.4f %.4f %.4f\n", s + 1, st[s].x + 0.03 * unit(gen),
                  st[s].y + 0.03 * unit(gen), st[s].z + 0.03 * unit(gen));
-  // Beyond 1092 stations 30 observations a station would pass the 32767 observations a project
-  // may hold: each horizontal distance and height difference is then observed once per pair,
-  // and one zenith angle and one spatial distance a station, about 14 observations a station.
-  const bool thin = 30 * st.size() > 32767;
-  std::set<std::pair<int, int>> measured, spatial;
-  for (size_t s = 0; s < st.size(); ++s) {
+  double orientation = 0, hi = 0;
+  plan(near, design, [&](size_t s, int rank, bool direction, bool distance, bool spatial, bool zenith, bool height) {
+    if (rank == 0) {
+      orientation = circle(gen);
+      hi = pole(gen);
+    }
     const int from = static_cast<int>(s) + 1;
-    const double orientation = circle(gen);
-    const double hi = pole(gen);
-    const std::vector<int> near = nearest(st, static_cast<int>(s));
-    for (size_t rank = 0; rank < near.size(); ++rank) {
-      const int t = near[rank];
-      const int to = t + 1;
-      const double dx = st[t].x - st[s].x, dy = st[t].y - st[s].y, dz = st[t].z - st[s].z;
-      const double h = std::hypot(dx, dy), d = std::sqrt(h * h + dz * dz);
-      const double ht = pole(gen);
-      const double sd = 0.003 + 2e-6 * h, sr = 0.003 + 2e-6 * d;  // m
-      const double sh = 0.002 * std::sqrt(h / 1000);              // m
-      const double zenith = std::atan2(h, dz + ht - hi) * 200 / pi;
-      const std::pair<int, int> pair{std::min(from, to), std::max(from, to)};
-      const bool new_pair = measured.insert(pair).second;
+    const int t = near[s][rank];
+    const int to = t + 1;
+    const double dx = st[t].x - st[s].x, dy = st[t].y - st[s].y, dz = st[t].z - st[s].z;
+    const double h = std::hypot(dx, dy), d = std::sqrt(h * h + dz * dz);
+    const double ht = pole(gen);
+    const double sd = 0.003 + 2e-6 * h, sr = 0.003 + 2e-6 * d;  // m
+    const double sh = 0.002 * std::sqrt(h / 1000);              // m
+    const double zenith_angle = std::atan2(h, dz + ht - hi) * 200 / pi;
+    if (direction)
       std::fprintf(obn, "%d %d %d %.5f %.1f 1 0.000 0.000\n", from, to, from,
                    wrap_grad(azimuth_grad(dx, dy) - orientation + 3e-4 * unit(gen)), 3.0);
-      if (!thin || new_pair)
-        std::fprintf(obn, "%d %d 0 %.4f %.3f 3 0.000 0.000\n", from, to, h + sd * unit(gen), 100 * sd);
-      if (!thin || (rank == 0 && spatial.insert(pair).second))
-        std::fprintf(obn, "%d %d 0 %.4f %.3f 4 0.000 0.000\n", from, to, d + sr * unit(gen), 100 * sr);
-      if (!thin || rank == 0)
-        std::fprintf(obn, "%d %d 0 %.5f %.1f 5 %.3f %.3f\n", from, to, zenith + 8e-4 * unit(gen), 8.0, hi, ht);
-      if (!thin || new_pair)
-        std::fprintf(obn, "%d %d 0 %.4f %.3f 6 0.000 0.000\n", from, to, dz + sh * unit(gen), 100 * sh);
-    }
-  }
+    if (distance) std::fprintf(obn, "%d %d 0 %.4f %.3f 3 0.000 0.000\n", from, to, h + sd * unit(gen), 100 * sd);
+    if (spatial) std::fprintf(obn, "%d %d 0 %.4f %.3f 4 0.000 0.000\n", from, to, d + sr * unit(gen), 100 * sr);
+    if (zenith)
+      std::fprintf(obn, "%d %d 0 %.5f %.1f 5 %.3f %.3f\n", from, to, zenith_angle + 8e-4 * unit(gen), 8.0, hi, ht);
+    if (height) std::fprintf(obn, "%d %d 0 %.4f %.3f 6 0.000 0.000\n", from, to, dz + sh * unit(gen), 100 * sh);
+  });
   const bool written = !std::ferror(cor) && !std::ferror(obn);
   const bool cor_closed = std::fclose(cor) == 0;
   const bool obn_closed = std::fclose(obn) == 0;
@@ -138,7 +184,19 @@ int main(int argc, char** argv) {
   }
   std::mt19937_64 gen(std::strtoull(argv[2], nullptr, 10));
   const std::vector<Station> st = true_stations(std::atoi(argv[1]), gen);
-  if (!write_network(st, gen, argv[3])) {
+  std::vector<std::vector<int>> near(st.size());
+  for (size_t s = 0; s < st.size(); ++s) near[s] = nearest(st, static_cast<int>(s));
+  const Design* design = nullptr;
+  for (const Design& d : designs)
+    if (count_observations(near, d) <= most_observations) {
+      design = &d;
+      break;
+    }
+  if (!design) {
+    std::fprintf(stderr, "gen_net: %s stations need more than %ld observations\n", argv[1], most_observations);
+    return 2;
+  }
+  if (!write_network(st, near, *design, gen, argv[3])) {
     std::fprintf(stderr, "gen_net: cannot write %s.cor / %s.obn\n", argv[3], argv[3]);
     return 1;
   }

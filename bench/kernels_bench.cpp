@@ -1,18 +1,23 @@
 // Benchmarks of the numerical kernels: the plain loops against the fast kernels on the same
-// input, the fast kernels also on one thread, and tables of the speed-ups at the end; and the
-// cost of one call of the progress of a long step.
+// input, the fast kernels also on one and two threads, and at the end the rate of chol in
+// multiply-adds per second per core next to the machine's own rate of the 2 x 2 tile from L1,
+// measured in the same run on one core and with every core busy; and the cost of one call of
+// the progress of a long step.
 //
 // chol: dense random positive-definite matrices (off-diagonal in [-1, 1], diagonal order + 1),
 // the worst case for the fast kernel, which then has no zero terms to skip. The plain loops need
-// a minute or more at order 3000, so the large orders run one iteration each.
+// a minute or more at order 3000, so the large orders run one iteration each; the fast kernels
+// run three repetitions and the best counts, as the machine's rate is its undisturbed one.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -23,6 +28,7 @@
 namespace {
 
 using geofit::real;
+using Clock = std::chrono::steady_clock;
 
 std::vector<real> dominant(long order) {
   std::mt19937_64 gen(20240601 + order);
@@ -31,6 +37,15 @@ std::vector<real> dominant(long order) {
   for (long p = 1; p <= order; ++p)
     for (long q = 1; q <= p; ++q) a[geofit::idx(p, q)] = p == q ? order + 1 + uni(gen) : uni(gen);
   return a;
+}
+
+// Multiply-adds of the plain loops at order m: the sums of the factorisation (pivots included),
+// of the inversion of the factor and of the product, each term one multiply-add.
+double multiply_adds(long m) {
+  double count = 0;
+  for (long k = 1; k <= m; ++k)
+    count += double(k - 1) * (m - k + 1) + double(m - k) * (m - k + 1) / 2 + double(k) * (m - k + 1);
+  return count;
 }
 
 // kernel: 0 the plain loops, otherwise the fast kernel on `kernel` threads (-1: its own choice).
@@ -48,11 +63,12 @@ void chol_bench(benchmark::State& state, int kernel) {
   }
 }
 
-void register_chol(const char* name, int kernel) {
+void register_chol(const std::string& name, int kernel) {
   for (long order : {600L, 1500L, 3000L}) {
-    auto* b = benchmark::RegisterBenchmark(name, chol_bench, kernel)->Arg(order)->UseRealTime();
+    auto* b = benchmark::RegisterBenchmark(name.c_str(), chol_bench, kernel)->Arg(order)->UseRealTime();
     b->Unit(benchmark::kMillisecond);
     if (order > 600) b->Iterations(1);
+    if (kernel != 0) b->Repetitions(3)->ReportAggregatesOnly(false);
   }
 }
 
@@ -72,27 +88,68 @@ void progress_call_bench(benchmark::State& state) {
   state.counters["lines"] = static_cast<double>(progress_lines);
 }
 
-// The console report, and the real time of every run kept by kernel and order.
+
+// Multiply-adds per second of the 2 x 2 tile of `dots` on operands in L1 (four rows of 256
+// numbers, 16 KiB), on each of `threads` threads at once; the mean over the threads.
+double tile_rate(int threads) {
+  std::vector<double> rate(threads);
+  std::vector<std::thread> team;
+  for (int t = 0; t < threads; ++t)
+    team.emplace_back([&rate, t] {
+      const long len = 256, passes = 200000;
+      std::vector<real> v(4 * len, 1.0L + 0x1p-40L);
+      const real* x[2] = {v.data(), v.data() + len};
+      const real* y[2] = {v.data() + 2 * len, v.data() + 3 * len};
+      real s[4] = {};
+      const auto t0 = Clock::now();
+      for (long k = 0; k < passes; ++k) geofit::dots<2, 2>(x, y, 0, len, s, 2);
+      const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+      benchmark::DoNotOptimize(s);
+      rate[t] = 4.0 * len * passes / seconds;
+    });
+  for (auto& t : team) t.join();
+  double sum = 0;
+  for (double r : rate) sum += r;
+  return sum / threads;
+}
+
+// The best of a few measurements: the machine's rate is its undisturbed one.
+double best_tile_rate(int threads) {
+  double best = 0;
+  for (int k = 0; k < 3; ++k) best = std::max(best, tile_rate(threads));
+  return best;
+}
+
+// The console report, and the best real time of every run kept by kernel and order.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   using ConsoleReporter::ConsoleReporter;
 
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs)
-      if (!run.error_occurred && !run.run_name.args.empty())  // the chol runs, by order
-        seconds_[{run.run_name.function_name, std::stol(run.run_name.args)}] =
-            run.GetAdjustedRealTime() / 1e3;
+    for (const Run& run : runs) {
+      if (run.error_occurred || run.run_type != Run::RT_Iteration || run.run_name.args.empty()) continue;
+      const std::string args = run.run_name.args;
+      const std::pair<std::string, long> key{run.run_name.function_name, std::stol(args)};
+      const double t = run.GetAdjustedRealTime() / 1e3;
+      const auto at = seconds_.find(key);
+      if (at == seconds_.end() || t < at->second) seconds_[key] = t;
+    }
+  }
+
+  double seconds(const std::string& name, long order) const {
+    const auto at = seconds_.find({name, order});
+    return at == seconds_.end() ? 0 : at->second;
   }
 
   void print_ratios(const std::string& slow, const std::string& fast) const {
     std::printf("\n%s against %s:\n", fast.c_str(), slow.c_str());
     for (const auto& [key, t_fast] : seconds_) {
       if (key.first != fast) continue;
-      const auto s = seconds_.find({slow, key.second});
-      if (s == seconds_.end()) continue;
-      std::printf("  order %5ld: %9.3f s against %8.3f s, speed-up %6.2f\n", key.second, s->second,
-                  t_fast, s->second / t_fast);
+      const double t_slow = seconds(slow, key.second);
+      if (t_slow == 0) continue;
+      std::printf("  order %5ld: %9.3f s against %8.3f s, speed-up %6.2f\n", key.second, t_slow, t_fast,
+                  t_slow / t_fast);
     }
   }
 
@@ -103,19 +160,42 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string all = "chol_fast_" + std::to_string(geofit::kernel_threads()) + "_threads";
+  const int all = geofit::kernel_threads();
+  const std::string one = "chol_fast_1_thread", two = "chol_fast_2_threads",
+                    every = "chol_fast_" + std::to_string(all) + "_threads";
   register_chol("chol_plain", 0);
-  register_chol("chol_fast_1_thread", 1);
-  register_chol(all.c_str(), -1);
+  register_chol(one, 1);
+  if (all > 2) register_chol(two, 2);
+  if (all > 1) register_chol(every, -1);
   // Enough calls for more than a second in one step, so that the line is shown and redrawn.
   benchmark::RegisterBenchmark("progress_call", progress_call_bench)->Iterations(4000000000L);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  const double tile_before[2] = {best_tile_rate(1), best_tile_rate(all)};
   RatioReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults
                                                : benchmark::ConsoleReporter::OO_Tabular);
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.print_ratios("chol_plain", all);
-  reporter.print_ratios("chol_fast_1_thread", all);
+  const double tile[2] = {std::max(tile_before[0], best_tile_rate(1)), std::max(tile_before[1], best_tile_rate(all))};
+  reporter.print_ratios("chol_plain", every);
+  reporter.print_ratios(one, every);
+  std::printf("\n2 x 2 tile from L1: %.3f G multiply-adds/s on one core, %.3f G/s per core with all %d busy\n",
+              tile[0] / 1e9, tile[1] / 1e9, all);
+  std::printf("chol (fast), multiply-adds per second per core against the tile rate:\n");
+  std::printf("  %5s %8s %10s %12s %10s %8s\n", "order", "threads", "seconds", "G/s a core", "tile G/s", "ratio");
+  for (long order : {600L, 1500L, 3000L}) {
+    const double work = multiply_adds(order);
+    // chol_fast on its own choice of threads takes fewer for small orders.
+    const int chosen = static_cast<int>(std::min<long>(all, 1 + order / 50));
+    for (const auto& [name, threads] : {std::pair{one, 1}, std::pair{two, 2}, std::pair{every, chosen}}) {
+      const double t = reporter.seconds(name, order);
+      if (t == 0 || (name == two && all <= 2)) continue;
+      const double rate = work / t / threads, ceiling = threads == 1 ? tile[0] : tile[1];
+      std::printf("  %5ld %8d %10.3f %12.3f %10.3f %8.2f\n", order, threads, t, rate / 1e9, ceiling / 1e9,
+                  rate / ceiling);
+    }
+    const double t1 = reporter.seconds(one, order), t2 = reporter.seconds(all > 2 ? two : every, order);
+    if (t1 > 0 && t2 > 0) std::printf("  %5ld: two threads %.2f times as fast as one\n", order, t1 / t2);
+  }
   benchmark::Shutdown();
   return 0;
 }

@@ -3,7 +3,8 @@
 // Reads the observation file a third time and turns every record into its
 // linearised equation (coefficients a[1..ni] on the unknowns icren[1..ni], misclosure r in cc or
 // cm), writes the scratch records and adds the equation with the weight 1/s^2 to the packed normal
-// equations n, u; counts the datum defect iflag. Sets l[1..6], nc = 0, kct = 0.
+// equations n, u (the orientation rows to set_unknowns, set_row, set_diagonal); counts the datum
+// defect iflag. Sets l[1..6], nc = 0, kct = 0.
 #include <algorithm>
 
 #include "state/failure.h"
@@ -75,13 +76,36 @@ int form_equation(int code, int kk, int16& ick) {
   }
 }
 
+// Adds a term to element (p, q), q < p, of the normal matrix: to n in the coordinate block, else
+// to the orientation row of set p - n2, whose unknowns are kept in increasing order as they come.
+void add_term(long p, long q, real term) {
+  if (p <= n2) {
+    n[idx(p, q)] += term;
+    return;
+  }
+  const long d = p - n2;
+  if (q == p) {
+    set_diagonal[d] += term;
+    return;
+  }
+  std::vector<int16>& unknowns = set_unknowns[d];
+  const auto at = std::lower_bound(unknowns.begin(), unknowns.end(), q);
+  const long t = at - unknowns.begin();
+  if (at == unknowns.end() || *at != q) {
+    unknowns.insert(at, static_cast<int16>(q));
+    set_row[d].insert(set_row[d].begin() + t, real(0));
+  }
+  set_row[d][t] += term;
+}
+
 // Adds the weighted equation: every unordered pair of coefficients once, the diagonal once.
 void accumulate(int ni) {
   real w = s * s;
   for (int c1 = 1; c1 <= ni; ++c1) {
     long p = icren[c1];
     u[p] += a[c1] * r / w;
-    for (int c3 = 1; c3 <= c1; ++c3) n[idx(p, icren[c3])] += a[c1] * a[c3] / w;
+    for (int c3 = 1; c3 <= c1; ++c3)
+      add_term(std::max<long>(p, icren[c3]), std::min<long>(p, icren[c3]), a[c1] * a[c3] / w);
   }
 }
 
@@ -100,6 +124,9 @@ void observation_pass() {
   if (!file) throw Failure{"The file <" + fname2 + "> is not available"};
   std::fill(u.begin(), u.end(), 0);
   std::fill(n.begin(), n.end(), 0);
+  for (auto& v : set_unknowns) v.clear();
+  for (auto& v : set_row) v.clear();
+  std::fill(set_diagonal.begin(), set_diagonal.end(), 0);
   std::fill(idir.begin(), idir.end(), 0);
   l.fill(0);
   nc = 0;

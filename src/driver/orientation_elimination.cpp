@@ -14,10 +14,13 @@
 //   u[n2+1 .. nu] are left unchanged.
 //   The fast form adds only the terms of the unknowns that a set touches (set_unknowns); the
 //   others are exactly zero and leave every sum as it is, so both forms give the same bits.
+//   The orientation rows N(q, p) are kept by set (set_unknowns, set_row, set_diagonal); the plain
+//   loops read them through the full rows (orientation_row).
 // Globals read
-//   n2, nd; n and u: the assembled normal equations; set_unknowns (fast form)
+//   n2, nd; n, u, set_row, set_diagonal: the assembled normal equations
 // Globals written
 //   n[1 .. n2v], u[1 .. n2]: the reduced normal equations of the coordinate unknowns
+//   set_unknowns, set_row: the elements that are zero left out
 // Failure
 //   Throws Failure when "tempora5" cannot be created. A set's diagonal N(q, q) is positive since
 //   each set holds at least one direction.
@@ -50,30 +53,33 @@ void eliminate_orientations() {
 }
 
 void find_set_unknowns() {
-  set_unknowns.assign(nd + 1, {});
   for (long d = 1; d <= nd; ++d) {
-    const long q = n2 + d;
-    for (long p = 1; p <= n2; ++p)
-      if (n[idx(q, p)] != 0) set_unknowns[d].push_back(static_cast<int16>(p));
+    size_t kept = 0;
+    for (size_t t = 0; t < set_unknowns[d].size(); ++t)
+      if (set_row[d][t] != 0) {
+        set_unknowns[d][kept] = set_unknowns[d][t];
+        set_row[d][kept++] = set_row[d][t];
+      }
+    set_unknowns[d].resize(kept);
+    set_row[d].resize(kept);
   }
 }
 
 void eliminate_orientations_plain() {
+  std::vector<std::vector<real>> rows(nd + 1);
+  for (int16 d = 1; d <= nd; ++d) rows[d] = orientation_row(d);
   for (long p = 1; p <= n2; ++p) {
     real sum = 0;
     for (long d = 1; d <= nd; ++d) {
       const long q = n2 + d;
-      sum += n[idx(q, p)] * u[q] / n[idx(q, q)];
+      sum += rows[d][p] * u[q] / set_diagonal[d];
     }
     u[p] -= sum;
   }
   for (long p = 1; p <= n2; ++p)
     for (long p2 = 1; p2 <= p; ++p2) {
       real sum = 0;
-      for (long d = 1; d <= nd; ++d) {
-        const long q = n2 + d;
-        sum += n[idx(q, p2)] * n[idx(q, p)] / n[idx(q, q)];
-      }
+      for (long d = 1; d <= nd; ++d) sum += rows[d][p2] * rows[d][p] / set_diagonal[d];
       n[idx(p, p2)] -= sum;
     }
 }
@@ -90,10 +96,11 @@ void eliminate_orientations_fast() {
   for (long d = 1; d <= nd; ++d) {
     const long q = n2 + d;
     const std::vector<int16>& set = set_unknowns[d];
-    for (int16 p : set) su[p] += n[idx(q, p)] * u[q] / n[idx(q, q)];
+    const std::vector<real>& row = set_row[d];
+    for (size_t a1 = 0; a1 < set.size(); ++a1) su[set[a1]] += row[a1] * u[q] / set_diagonal[d];
     for (size_t a1 = 0; a1 < set.size(); ++a1)
       for (size_t a2 = 0; a2 <= a1; ++a2)
-        terms.push_back({idx(set[a1], set[a2]), n[idx(q, set[a2])] * n[idx(q, set[a1])] / n[idx(q, q)]});
+        terms.push_back({idx(set[a1], set[a2]), row[a2] * row[a1] / set_diagonal[d]});
   }
   for (long p = 1; p <= n2; ++p) u[p] -= su[p];
   std::stable_sort(terms.begin(), terms.end(), [](const Term& l, const Term& r) { return l.position < r.position; });

@@ -5,7 +5,7 @@
 
 namespace geofit {
 
-void find_set_unknowns();            // set_unknowns from the orientation rows of n
+void find_set_unknowns();            // set_unknowns and set_row without their zero elements
 void eliminate_orientations_plain();  // the reference loops over every coordinate unknown
 void eliminate_orientations_fast();   // the same bits, touching the sets' own unknowns only
 

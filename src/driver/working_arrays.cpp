@@ -22,7 +22,11 @@ void allocate_arrays() {
     idinv.assign(n1_max + 1, 0);
     idir.assign(nd_max + 1, 0);
     orien.assign(nd_max + 1, 0);
-    n.assign(nn + 1, 0);
+    // The orientation rows are kept by set (set_row), so n holds the coordinate block only.
+    n.assign(n2v + 1, 0);
+    set_unknowns.assign(nd + 1, {});
+    set_row.assign(nd + 1, {});
+    set_diagonal.assign(nd + 1, 0);
     xs.assign(n2 + 1, 0);
     u.assign(nu + 1, 0);
     stat_ins.assign(nstp + 1, 0);

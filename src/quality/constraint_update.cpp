@@ -8,21 +8,25 @@
 //     xs <- xs - Q h^T e / d,   Q <- Q - Q h^T h Q / d.
 //   For every unknown p = 1 .. n2 and every k = 1 .. nh in turn, xs[p] loses
 //   h[k] e Q(p, icor[k]) / d, and dn(p, q) gains h[k] Q(p, icor[k]) Q(q, icor[m]) h[m] / d for
-//   q = 1 .. p, m = 1 .. nh; only then is dn subtracted from Q, so that every term uses the Q of
-//   before the update. Afterwards h . xs = b and Q h^T = 0, so later constraints keep this one.
+//   q = 1 .. p, m = 1 .. nh; dn is subtracted from Q so that every term uses the Q of before
+//   the update. Afterwards h . xs = b and Q h^T = 0, so later constraints keep this one.
 // Inputs
 //   c  nh, h[1 .. nh], icor[1 .. nh]; e  the misclosure h . xs - b (cm); d  h Q h^T > 0
 // Globals read and written
 //   xs[1 .. n2]  coordinate corrections (cm)
 //   n[1 .. n2v]  cofactor matrix Q of the coordinate unknowns, packed; the orientation rows
 //                behind it are not touched
+// Fast form
+//   The rows p are formed in parallel (for_rows): every term uses the Q of before the update,
+//   which the columns Q(., icor[m]) copied first provide, so each row of Q can be changed in place
+//   as soon as its own elements are summed. Each element dn(p, q) is summed in a register over k
+//   and m in the order above, from 0, and then subtracted; the product h[k] Q(p, icor[k]) that
+//   opens each of its terms is formed once per row. No array of the size of Q is needed.
 // Failure
-//   Throws Failure, with xs and n unchanged, when the scratch array dn (n2v + 1 reals) cannot be
-//   allocated.
-#include <new>
+//   None: the extra storage is nh (n2 + 1) reals.
+#include <array>
 #include <vector>
 
-#include "state/failure.h"
 #include "state/globals.h"
 #include "quality/constraint.h"
 #include "solution/row_loops.h"
@@ -30,30 +34,27 @@
 namespace geofit {
 
 void constraint_update(const Constraint& c, real e, real d) {
-  std::vector<real> dn;
-  try {
-    dn.assign(n2v + 1, 0);
-  } catch (const std::bad_alloc&) {
-    throw Failure{"Not enough memory for the update by the constraint"};
-  }
-  // The columns Q(., icor[m]) side by side, so that row p of dn streams through them.
-  std::vector<real> qcol((c.nh + 1) * (n2 + 1L), 0);
-  for (int16 mm = 1; mm <= c.nh; ++mm)
-    for (long q = 1; q <= n2; ++q) qcol[mm * (n2 + 1L) + q] = n[idx(q, c.icor[mm])];
-  // Row p of dn and xs[p] depend on the old Q only: the rows are formed in parallel.
+  const int16 nh = c.nh;
+  // qcol[q * nh + mm - 1] = Q(q, icor[mm]) of before the update.
+  std::vector<real> qcol((n2 + 1L) * nh);
+  for (long q = 1; q <= n2; ++q)
+    for (int16 mm = 1; mm <= nh; ++mm) qcol[q * nh + mm - 1] = n[idx(q, c.icor[mm])];
   for_rows(n2, [&](long p) {
-    real* dnp = &dn[packed_size(p - 1)];
-    for (int16 k = 1; k <= c.nh; ++k) {
-      const real qpk = n[idx(p, c.icor[k])];
-      xs[p] = xs[p] - c.h[k] * e * qpk / d;
-      for (long q = 1; q <= p; ++q) {
-        real t = dnp[q];
-        for (int16 mm = 1; mm <= c.nh; ++mm) t = t + c.h[k] * qpk * qcol[mm * (n2 + 1L) + q] * c.h[mm] / d;
-        dnp[q] = t;
-      }
+    const real* qp = &qcol[p * nh - 1];  // qp[k] = Q(p, icor[k])
+    std::array<real, 13> hq;              // hq[k] = h[k] Q(p, icor[k])
+    for (int16 k = 1; k <= nh; ++k) {
+      xs[p] = xs[p] - c.h[k] * e * qp[k] / d;
+      hq[k] = c.h[k] * qp[k];
+    }
+    real* row = &n[packed_size(p - 1)];
+    for (long q = 1; q <= p; ++q) {
+      const real* qq = &qcol[q * nh - 1];
+      real t = 0;
+      for (int16 k = 1; k <= nh; ++k)
+        for (int16 mm = 1; mm <= nh; ++mm) t = t + hq[k] * qq[mm] * c.h[mm] / d;
+      row[q] = row[q] - t;
     }
   }, RowWork::growing);
-  for (long t = 1; t <= n2v; ++t) n[t] = n[t] - dn[t];
 }
 
 }  // namespace geofit

@@ -13,8 +13,8 @@
 //   observ   number of observations, l[1] + ... + l[6]; that many rows are written
 // Globals read
 //   xs       coordinate corrections, cm
-//   n        n[1 .. n2v]: cofactor matrix Q of the coordinates (cm^2 per unit weight); the
-//            orientation rows behind it: normal-equation elements N(n2+d, q), q <= n2 + d
+//   n        n[1 .. n2v]: cofactor matrix Q of the coordinates (cm^2 per unit weight)
+//   set_unknowns, set_row, set_diagonal: the orientation rows of the normal matrix, N(n2+d, q)
 //   sa2, ndf a-posteriori variance factor and degrees of freedom of this adjustment
 //   l, nd, n2, fptr6, and the scratch files "tempora1" to "tempora5"
 // Globals written
@@ -37,22 +37,22 @@
 namespace geofit {
 namespace {
 
-// The share of orientation unknown p in the cofactor of a direction with the coordinate
-// coefficients a[1 .. ni]: with w = N(p, p), the orientation's own cofactor 1/w + N_px Q N_xp / w^2
-// and twice its covariance with the coordinates, a Q N_xp / w. The sums run over the coordinate
-// unknowns `coupled` in increasing order: every unknown (plain loops), or only those whose
-// element of the orientation row is not zero, whose terms are the only ones that are not exactly
-// zero (fast form, the same bits).
-real share_over(long p, int ni, const std::vector<int16>& coupled) {
-  const real w = n[idx(p, p)];
+// The share of the orientation unknown p = n2 + d in the cofactor of a direction with the
+// coordinate coefficients a[1 .. ni]: with w = N(p, p), the orientation's own cofactor
+// 1/w + N_px Q N_xp / w^2 and twice its covariance with the coordinates, a Q N_xp / w. The sums
+// run over the coordinate unknowns `coupled` in increasing order, np[t] = N(p, coupled[t]):
+// every unknown (plain loops), or only those whose element of the orientation row is not zero,
+// whose terms are the only ones that are not exactly zero (fast form, the same bits).
+real share_over(int16 d, int ni, const std::vector<int16>& coupled, const std::vector<real>& np) {
+  const real w = set_diagonal[d];
   real q = 1 / w;
   for (size_t jx = 0; jx < coupled.size(); ++jx) {
     const long j = coupled[jx];
-    const real npj = n[idx(p, j)];
+    const real npj = np[jx];
     for (int c = 1; c <= ni; ++c) q += 2 * a[c] * n[idx(j, icren[c])] * npj / w;
     for (size_t ix = 0; ix <= jx; ++ix) {
       const long i = coupled[ix];
-      const real term = npj * n[idx(p, i)] * n[idx(j, i)] / (w * w);
+      const real term = npj * np[ix] * n[idx(j, i)] / (w * w);
       q += i == j ? term : 2 * term;
     }
   }
@@ -93,10 +93,12 @@ void write_row(int16 iob, real dv, real dobc, bool defined, real t) {
 }  // namespace
 
 real orientation_share(int16 d, int ni) {
-  if (!plain_kernels) return share_over(n2 + d, ni, set_unknowns[d]);
+  if (!plain_kernels) return share_over(d, ni, set_unknowns[d], set_row[d]);
   std::vector<int16> every(n2);
   for (int16 p = 1; p <= n2; ++p) every[p - 1] = p;
-  return share_over(n2 + d, ni, every);
+  std::vector<real> row = orientation_row(d);
+  row.erase(row.begin());  // element t is N(p, t + 1), as every[t] = t + 1
+  return share_over(d, ni, every, row);
 }
 
 void dasn(int16 observ) {

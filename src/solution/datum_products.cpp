@@ -1,19 +1,25 @@
 // Datum products (form_et_s_e).
 //
-// The packed matrix E^T S E of the free network, E the datum basis.
+// The packed matrix E^T S E of the free network, E the datum basis, added to or subtracted
+// from a packed matrix in place.
 //
 // Purpose
-//   Forms, for every pair of unknowns (p, q), q <= p, the element c(p)^T S c(q), c being the
-//   column of E of the unknown (datum_column). With S the unit matrix the result is E^T E, the
-//   regularisation of the normal matrix; with S = (E E^T)^-2 it is the term that the
-//   pseudo-inverse subtracts. Every one of the order(order+1)/2 elements is written.
+//   Forms, for every pair of unknowns (p, q), q <= p, the element e = c(p)^T S c(q), c being the
+//   column of E of the unknown (datum_column), and at once out(p, q) = out(p, q) + e (sign > 0)
+//   or out(p, q) - e (sign < 0). With S the unit matrix and sign > 0 this is the regularisation
+//   N + E^T E; with S = (E E^T)^-2 and sign < 0 the term that the pseudo-inverse subtracts. The
+//   elements are the same numbers as when E^T S E is formed into an array of its own first, and
+//   no such array is needed.
 // Inputs
 //   s           s[1 .. d(d+1)/2]: packed symmetric S of order d
 //   d           4 or 5, the number of rows of E
 //   order       number of coordinate unknowns, 3 x the number of stations
 //   xr, yr, zr  station coordinates reduced to their centroid (m), 1-based
 // Output
-//   out         out[1 .. order(order+1)/2]: E^T S E, packed by rows of its lower triangle
+//   sign        +1: add, -1: subtract
+// In/out
+//   out         out[1 .. order(order+1)/2], packed by rows of its lower triangle: A on entry,
+//               A + E^T S E or A - E^T S E on return
 // Failure
 //   None. The rows are formed in parallel (for_rows), each by the same operations.
 #include "solution/row_loops.h"
@@ -22,7 +28,7 @@
 namespace geofit {
 
 void form_et_s_e(real* out, const real* s, int16 d, long order, const real* xr, const real* yr,
-                 const real* zr) {
+                 const real* zr, int sign) {
   for_rows(order, [&](long p) {
     real cp[6], cq[6], w[6];
     datum_column(p, xr, yr, zr, cp);
@@ -36,7 +42,7 @@ void form_et_s_e(real* out, const real* s, int16 d, long order, const real* xr, 
       datum_column(q, xr, yr, zr, cq);
       real e = 0;
       for (int t = 1; t <= d; ++t) e += w[t] * cq[t];
-      row[q] = e;
+      row[q] = sign > 0 ? row[q] + e : row[q] - e;
     }
   });
 }

@@ -20,10 +20,12 @@
 //   the screen: the title "Inner Constraints (free network)" on row 3 and the WORKING box
 // Result
 //   false when E does not fit the null space of N; true when Q and xs are formed.
+// Extra storage
+//   None of the size of n: E^T E and E^T S E are formed element by element where they are added
+//   to n and subtracted from it.
 // Failure
 //   Throws Failure when E E^T or N + E^T E is not positive definite (too few distinct stations,
-//   a datum defect larger than d) or when the working matrix cannot be allocated.
-#include <new>
+//   a datum defect larger than d).
 #include <vector>
 
 #include "console/console.h"
@@ -103,16 +105,11 @@ bool inner_solution() {
   const std::vector<real> xr = reduced(x), yr = reduced(y), zr = reduced(z);
   if (!datum_fits(d, n2, xr.data(), yr.data(), zr.data())) return false;
 
-  std::vector<real> et_e, e_et;
-  try {
-    et_e.assign(n2v + 1, 0);
-    e_et.assign(16, 0);
-  } catch (const std::bad_alloc&) {
-    throw Failure{"Not enough memory for the inner constraints of this network"};
-  }
+  // E^T E and E^T S E are added to n and subtracted from it element by element as they are
+  // formed, so that no second matrix of the size of n is needed.
+  std::vector<real> e_et(16, 0);
   const real unit[16] = {0, 1, 0, 1, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-  form_et_s_e(et_e.data(), unit, d, n2, xr.data(), yr.data(), zr.data());
-  for (long kk = 1; kk <= n2v; ++kk) n[kk] = n[kk] + et_e[kk];
+  form_et_s_e(n.data(), unit, d, n2, xr.data(), yr.data(), zr.data(), +1);
 
   form_e_et(e_et.data(), d, xr.data(), yr.data(), zr.data());
   invert_in_head(e_et.data(), d);
@@ -123,8 +120,7 @@ bool inner_solution() {
   solve_xs();
   kct = d;
 
-  form_et_s_e(et_e.data(), e_et.data(), d, n2, xr.data(), yr.data(), zr.data());
-  for (long kk = 1; kk <= n2v; ++kk) n[kk] = n[kk] - et_e[kk];
+  form_et_s_e(n.data(), e_et.data(), d, n2, xr.data(), yr.data(), zr.data(), -1);
   return true;
 }
 

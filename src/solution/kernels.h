@@ -19,6 +19,28 @@ inline constexpr long fast_chol_order = 96;
 bool chol_plain(real* p, long m);
 bool chol_fast(real* p, long m, int threads = 0);
 
+// The loop that every long sum of chol_fast runs in: s[a * stride + b] += the sum of
+// x[a][j] * y[b][j] over j in [lo, hi), for R rows and C columns (each 1 or 2), each of the R * C
+// sums in increasing j, carried side by side in registers. Its 2 x 2 form is the tile whose rate
+// from L1 bounds the kernel: the x87 unit multiplies only from its register stack, and a 2 x 2
+// tile is the largest whose sums and operands fit the eight registers.
+template <int R, int C>
+inline void dots(const real* const (&x)[R], const real* const (&y)[C], long lo, long hi, real* s,
+                 long stride) {
+  real t[R][C];
+  for (int a = 0; a < R; ++a)
+    for (int b = 0; b < C; ++b) t[a][b] = s[a * stride + b];
+  for (long j = lo; j < hi; ++j) {
+    real u[R], v[C];
+    for (int a = 0; a < R; ++a) u[a] = x[a][j];
+    for (int b = 0; b < C; ++b) v[b] = y[b][j];
+    for (int a = 0; a < R; ++a)
+      for (int b = 0; b < C; ++b) t[a][b] += u[a] * v[b];
+  }
+  for (int a = 0; a < R; ++a)
+    for (int b = 0; b < C; ++b) s[a * stride + b] = t[a][b];
+}
+
 // The pivot test of the factorisation: the radicand A(k, k) - sum L(k, j)^2 must be clearly
 // positive relative to A(k, k); radicand / A(k, k) >= 1 / cond(scaled A), and below 1e-12 it is
 // the rounding residue of a singular matrix. A NaN fails as well.

@@ -1,20 +1,35 @@
-// Packed inversion, threaded kernel (chol_fast).
-//
-// The threaded in-place inversion of a packed symmetric positive-definite matrix.
+// CHOL_FST: the threaded in-place inversion of a packed symmetric positive-definite matrix.
 //
 // Purpose
 //   Computes what chol_plain computes, bit for bit: A = L L^T, T = L^-1, A^-1 = T^T T on the
 //   packed lower triangle by rows. Every element is formed by the same operations as in the
 //   plain loops and every sum adds the same terms in the same increasing order, starting at 0;
 //   an 80-bit partial sum parked in memory between two stretches of terms comes back unchanged.
-//   The speed comes from
-//   - threads over elements that do not depend on each other (rows of a panel of the factor,
-//     columns of T, tiles of the product), step by step;
-//   - operands that stream: rows of L, private column buffers of T, and strips of T copied
-//     side by side for the product;
-//   - four sums per pass over the operands (two rows by two columns), which halves the loads
-//     of 80-bit numbers and keeps four independent additions in flight;
-//   - no terms in front of a row's profile: L(i, j) is zero for j before the first non-zero
+// How it reaches its rate
+//   The ceiling is the loop `dots` (kernels.h) in its 2 x 2 form: four sums of products carried
+//   in registers, four 80-bit operands loaded per step, the largest tile the x87 register stack
+//   holds. Nearly every multiply-add of all three passes runs in that loop, in tiles of two rows
+//   by two columns, and the rest is kept off the critical path:
+//   - Factorisation, panel by panel of 32 columns: the long sums (the terms before the panel,
+//     pivots included) are formed in parallel by items of a few rows, stretch by stretch so that
+//     a stretch of the panel rows stays in the cache while every row pair meets it, and parked.
+//     Only the short in-panel terms of the panel's own rows and of the next panel's rows are
+//     left to the caller between two steps; the other rows take theirs with the next step.
+//     Items shrink towards the end so that every member has work until the last step.
+//   - Inversion of the factor, panel by panel of 64 rows of T: the long sums of the panel's rows
+//     (the terms before the panel, from the rows of T above) are formed in parallel over blocks
+//     of columns, so that all members read the same 64 rows of L at once; each block's columns
+//     of T are copied side by side once per stretch and met by every row pair of the panel while
+//     they are in L1. The short terms inside the panel follow in parallel over pairs of columns,
+//     and the panel of T goes into place, where no later panel reads L.
+//   - Product, block by block of 64 columns of A^-1 from the left: the block's columns of T are
+//     copied once into a strip, and then every row of the block is formed in place in parallel,
+//     items of 16 rows whose own columns of T are copied once per stretch; nothing is copied per
+//     tile. No later block reads these columns of T, and this block reads them from the strip.
+//   - Copies move the bytes as integers: an x87 load and store costs as much as a multiply-add.
+//   - Members wait for the next loop spinning briefly (parallel.cpp), so that the several
+//     hundred loops of an inversion of order 3000 cost milliseconds.
+//   - No terms in front of a row's profile: L(i, j) is zero for j before the first non-zero
 //     A(i, j), and a zero product leaves a sum that started at +0 unchanged, as long as the
 //     other factor is finite. In the factorisation it is whenever the pivots pass (an infinite
 //     or NaN element of a row makes the pivot of that row fail in both kernels); in the
@@ -23,16 +38,16 @@
 //   p        (in/out) element 0 of the packed array; p[1 .. m(m+1)/2] holds A on entry and A^-1
 //            on return. Element 0 and every element behind the matrix are never touched.
 //   m        (in) order of the matrix, m >= 0
-//   threads  (in) threads to run on; 0: the hardware's (at most 16), fewer for small orders
+//   threads  (in) threads to run on; 0: kernel_threads(), fewer for small orders
 // Extra storage
-//   O(threads * m) buffers: the profile, column buffers of T for one step, one block of rows of
-//   the product, and the copied strips of each thread.
+//   At most about 64 m reals at a time: the profile, the parked sums of a panel of the
+//   factorisation and of the inversion (32 m and 64 m) and the strip of a block of the product
+//   (64 m), each freed with its pass; and up to 270 KiB of copied columns a thread.
 // Failure
 //   Returns false exactly when chol_plain does: the pivots before the first failing one are the
 //   same numbers, and the first failing one fails here too. p then holds a partial factor that
 //   must not be used. A thread that cannot be started throws std::system_error before p changes.
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -43,15 +58,16 @@
 namespace geofit {
 namespace {
 
-constexpr long panel = 32;       // columns of L formed per parallel step, even
+constexpr long panel = 32;       // columns of L formed per step, even
+constexpr long row_panel = 64;   // rows of T formed per step, even
 constexpr long stretch = 256;    // terms of a long sum taken at a time, operands kept in cache
-constexpr long group_pairs = 2;  // pairs of columns of T formed side by side by one member
-constexpr long out_rows = 64;    // rows of A^-1 formed per parallel step
-constexpr long tile_rows = 16;   // rows of one tile of the product, even
-constexpr long tile_cols = 32;   // columns of one tile of the product, even
-constexpr long strip_len = 256;  // rows of T copied side by side at a time for the product
+constexpr long group_pairs = 2;  // pairs of columns of T formed side by side by one item
+constexpr long band = 64;        // rows of T formed by all members between two meetings, even
+constexpr long block_cols = 64;  // columns of A^-1 per block of the product
+constexpr long tile_rows = 16;   // rows of A^-1 per item of the product, even
 // Distance of two copied columns; the padding keeps them off the same cache sets.
-constexpr long strip_pitch = strip_len + 4;
+constexpr long strip_pitch = stretch + 4;
+static_assert(block_cols % tile_rows == 0, "an item of the product lies in its block or below it");
 
 // Row r of the packed matrix: row(p, r)[c] is element (r, c), c = 1 .. r.
 real* row(real* p, long r) { return p + packed_size(r - 1); }
@@ -69,23 +85,13 @@ void shaped(long rows, long cols, F&& fn) {
     fn.template operator()<1, 1>();
 }
 
-// s[a * stride + b] += sum of x[a][j] * y[b][j] over j in [lo, hi), each of the R * C sums in
-// increasing j, carried side by side in registers.
-template <int R, int C>
-void dots(const real* const (&x)[R], const real* const (&y)[C], long lo, long hi, real* s,
-          long stride) {
-  real t[R][C];
-  for (int a = 0; a < R; ++a)
-    for (int b = 0; b < C; ++b) t[a][b] = s[a * stride + b];
-  for (long j = lo; j < hi; ++j) {
-    real u[R], v[C];
-    for (int a = 0; a < R; ++a) u[a] = x[a][j];
-    for (int b = 0; b < C; ++b) v[b] = y[b][j];
-    for (int a = 0; a < R; ++a)
-      for (int b = 0; b < C; ++b) t[a][b] += u[a] * v[b];
-  }
-  for (int a = 0; a < R; ++a)
-    for (int b = 0; b < C; ++b) s[a * stride + b] = t[a][b];
+// Rows (or columns) of one item when `count` are shared by `members`: even, at most `most`, and
+// small enough that every member gets about sixteen items, so that the last ones of a loop end
+// close together.
+long item_size(long count, int members, long most) {
+  long h = (count + 16 * members - 1) / (16 * members);
+  h += h % 2;
+  return std::clamp(h, 2L, most);
 }
 
 // f[r] = first column of row r of A that is not zero (r for a row that is zero up to its
@@ -106,9 +112,17 @@ std::vector<long> profile(Team& team, real* p, long m) {
 
 // ---- Factorisation A = L L^T --------------------------------------------------------------
 
+// The matrix and the parked sums of the current panel [k0, k0 + panel): s[i * panel + k - k0]
+// holds the terms j < k0 of the sum of L(i, k), k < i, and of the pivot of row i, k = i.
+struct Factor {
+  real* p;
+  const long* f;
+  long m;
+  real* s;
+};
+
 // Adds to the sums s[a * stride + b] of the tile of the R rows from i and the C columns from k
-// (k + C <= i) the terms L(i + a, j) L(k + b, j), j in [j0, j1), that are not in front of the
-// profiles.
+// the terms L(i + a, j) L(k + b, j), j in [j0, j1), that are not in front of the profiles.
 template <int R, int C>
 void factor_sums(real* p, const long* f, long i, long k, long j0, long j1, real* s, long stride) {
   const real* x[R];
@@ -125,8 +139,26 @@ void factor_sums(real* p, const long* f, long i, long k, long j0, long j1, real*
   dots<R, C>(x, y, std::max({j0, fx, fy}), j1, s, stride);
 }
 
-// Completes the tile: the terms of columns k0 .. k-1, then L(i + a, k), the last term of
-// column k + 1 and L(i + a, k + 1).
+// The parked sums of the rows [lo, hi) in the columns [k0, k1) up to each row's diagonal: the
+// terms j < k0, stretch by stretch, every row pair meeting every pair of panel rows while the
+// stretch is in the cache. A tile on the diagonal also forms the sum above it, never used.
+void parked_sums(const Factor& w, long lo, long hi, long k0, long k1) {
+  std::fill(w.s + lo * panel, w.s + hi * panel, real(0));
+  for (long j0 = 1; j0 < k0; j0 += stretch) {
+    const long j1 = std::min(j0 + stretch, k0);
+    for (long i = lo; i < hi; i += 2) {
+      const long rows = std::min(2L, hi - i), end = std::min(k1, i + rows);
+      for (long k = k0; k < end; k += 2)
+        shaped(rows, end - k, [&]<int R, int C>() {
+          factor_sums<R, C>(w.p, w.f, i, k, j0, j1, w.s + i * panel + (k - k0), panel);
+        });
+    }
+  }
+}
+
+// Completes a tile of rows i.. below the diagonal block of the panel [k0, k1): the terms of
+// columns k0 .. k-1 added to the parked ones, then L(i + a, k), the last term of column k + 1
+// and L(i + a, k + 1).
 template <int R, int C>
 void factor_finish(real* p, const long* f, long i, long k, long k0, real* s, long stride) {
   real* x[R];
@@ -148,303 +180,286 @@ void factor_finish(real* p, const long* f, long i, long k, long k0, real* s, lon
   }
 }
 
-// L(i, k) for the rows i in [lo, hi) and the columns k in [k0, k1) of one panel, k1 <= lo,
-// hi - lo and k1 - k0 at most `panel`. Rows k0 .. k1-1 hold L up to their diagonal. The sums
-// over the columns before the panel go stretch by stretch, every pair of rows meeting every
-// pair of panel rows while the stretch is in the cache; they then go on inside the panel.
-void factor_rows(real* p, const long* f, long lo, long hi, long k0, long k1) {
-  real s[panel * panel];
-  const long stride = k1 - k0;
-  std::fill_n(s, (hi - lo) * stride, real(0));
-  auto tiles = [&](auto&& step) {
-    for (long i = lo; i < hi; i += 2)
-      for (long k = k0; k < k1; k += 2)
-        shaped(hi - i, k1 - k, [&]<int R, int C>() {
-          step.template operator()<R, C>(i, k, s + (i - lo) * stride + (k - k0));
-        });
-  };
-  for (long j0 = 1; j0 < k0; j0 += stretch) {
-    const long j1 = std::min(j0 + stretch, k0);
-    tiles([&]<int R, int C>(long i, long k, real* t) {
-      factor_sums<R, C>(p, f, i, k, j0, j1, t, stride);
-    });
-  }
-  tiles([&]<int R, int C>(long i, long k, real* t) {
-    factor_finish<R, C>(p, f, i, k, k0, t, stride);
-  });
+// L(i, k) for the rows [lo, hi), lo >= k1, in the columns [k0, k1) of a panel whose diagonal
+// block is done, from their parked sums.
+void finish_rows(const Factor& w, long lo, long hi, long k0, long k1) {
+  for (long i = lo; i < hi; i += 2)
+    for (long k = k0; k < k1; k += 2)
+      shaped(hi - i, k1 - k, [&]<int R, int C>() {
+        factor_finish<R, C>(w.p, w.f, i, k, k0, w.s + i * panel + (k - k0), panel);
+      });
 }
 
-// L(r, r) from the finished row r of L; false when the pivot test fails.
-bool factor_diagonal(real* p, const long* f, long r) {
-  const real* x[1] = {row(p, r)};
-  real s = 0;
-  dots<1, 1>(x, x, f[r], r, &s, 1);
-  const real diag = x[0][r];
-  const real radicand = diag - s;
-  if (!pivot_ok(diag, radicand)) return false;
-  row(p, r)[r] = dsqrt(radicand);
-  return true;
-}
-
-// Rows k0 .. k1-1 of L in the columns from k0 up to the diagonal, the pivots in increasing
-// order; columns before k0 already hold L. False at the first pivot that fails.
-bool factor_diagonal_block(real* p, const long* f, long k0, long k1) {
-  for (long r = k0; r < k1; r += 2) {
-    const long hi = std::min(r + 2, k1);
-    factor_rows(p, f, r, hi, k0, r);
-    if (!factor_diagonal(p, f, r)) return false;
-    if (hi == r + 2) {
-      factor_rows(p, f, r + 1, r + 2, r, r + 1);
-      if (!factor_diagonal(p, f, r + 1)) return false;
+// The rows [k0, k1) of L from their parked sums, up to their diagonals, the pivots in
+// increasing order. False at the first pivot that fails.
+bool diagonal_block(const Factor& w, long k0, long k1) {
+  for (long r = k0; r < k1; ++r) {
+    real* x = row(w.p, r);
+    const real* xs[1] = {x};
+    real* s = w.s + r * panel - k0;  // s[k]: the parked sum of column k
+    for (long k = std::max(k0, w.f[r]); k < r; ++k) {
+      const real* y[1] = {row(w.p, k)};
+      dots<1, 1>(xs, y, std::max({k0, w.f[r], w.f[k]}), k, s + k, 1);
+      x[k] = (x[k] - s[k]) / y[0][k];
     }
+    dots<1, 1>(xs, xs, std::max(k0, w.f[r]), r, s + r, 1);
+    const real diag = x[r];
+    const real radicand = diag - s[r];
+    if (!pivot_ok(diag, radicand)) return false;
+    x[r] = dsqrt(radicand);
   }
   return true;
 }
 
-// Panel by panel of columns: the rows below a finished panel take its columns in parallel, and
-// the member that forms the rows of the next panel goes on to its diagonal block, so that the
-// next step finds it ready.
+// Panel by panel of columns. A step first finishes, in parallel, the rows below the next panel
+// in the columns of the last one and parks the long sums of every row in the columns of this
+// one; the caller then finishes this panel's rows (the pivots) and the next panel's rows, which
+// the next step needs complete.
 bool factorise(Team& team, real* p, const long* f, long m) {
-  if (!factor_diagonal_block(p, f, 1, std::min(1 + panel, m + 1))) return false;
-  for (long k0 = 1; k0 + panel <= m; k0 += panel) {
+  std::vector<real> sums((m + 1) * panel);
+  const Factor w{p, f, m, sums.data()};
+  for (long k0 = 1; k0 <= m; k0 += panel) {
     chol_progress(0, k0 - 1, m);
-    const long k1 = k0 + panel;
-    std::atomic<bool> ok{true};
-    team.run((m - k1 + panel) / panel, [&](long item, int) {
-      const long lo = k1 + item * panel, hi = std::min(lo + panel, m + 1);
-      factor_rows(p, f, lo, hi, k0, k1);
-      if (item == 0 && !factor_diagonal_block(p, f, k1, hi)) ok = false;
+    const long k1 = std::min(k0 + panel, m + 1);
+    const long rows = m - k0 + 1, h = item_size(rows, team.size(), panel);
+    team.run((rows + h - 1) / h, [&](long item, int) {
+      const long lo = k0 + item * h, hi = std::min(lo + h, m + 1);
+      if (k0 > 1) finish_rows(w, std::max(lo, k1), hi, k0 - panel, k0);
+      parked_sums(w, lo, hi, k0, k1);
     });
-    if (!ok) return false;
+    if (!diagonal_block(w, k0, k1)) return false;
+    finish_rows(w, k1, std::min(k1 + panel, m + 1), k0, k1);
   }
   return true;
 }
 
 // ---- Inversion of the factor T = L^-1 -----------------------------------------------------
 
-// Columns of T formed side by side by one member: t[c][j] = T(j, k + c) for the columns
-// k .. k1-1, from L alone. k1 - k is even unless k1 = m + 1, so that a single column has no
-// row below its diagonal.
-struct Columns {
+// Copy of element (r, c0 + q), r in [r0, r1), into s[q * pitch + r - r0] for q < count; zero
+// above the diagonal.
+// The bytes are moved as integers: an x87 load and store would cost as much as a multiply-add.
+void copy_strip(real* p, long r0, long r1, long c0, long count, real* s, long pitch) {
+  const real zero = 0;
+  for (long r = r0; r < r1; ++r) {
+    const real* x = row(p, r);
+    for (long q = 0; q < count; ++q)
+      std::memcpy(s + q * pitch + (r - r0), c0 + q <= r ? x + c0 + q : &zero, sizeof(real));
+  }
+}
+
+// The rows [r0, r1) of T being formed, column by column: s[c * row_panel + i - r0] holds first
+// the terms j < r0 of the sum of T(i, c), then T(i, c). finite[c]: every T(., c) so far is
+// finite, so that terms in front of a row's profile may be skipped.
+struct Inverse {
   real* p;
   const long* f;
-  long m, k, k1;
-  real* const* t;
-  bool finite[group_pairs];  // every T so far in the pair is finite: terms may be skipped
+  long m, r0, r1;
+  real* s;
+  char* finite;
 };
 
-// The sums s[a * 2 + b] of rows i + a (R rows) in the C columns kq + b of pair q, kq = k + 2q
-// < i, run over j in [kq + b, i + a) in three parts: the first term j = kq of column kq; the
-// terms from kq + 1 on, stretch by stretch, without those in front of the rows' profile while
-// the pair is finite; and, for row i + 1, the last term j = i once T(i, .) is known.
+// The terms j in [j0, j1), j1 <= r0, of the sums of the rows i.. (R) in the columns c.. (C),
+// strip[(c - c0) * strip_pitch + j - j0] = T(j, c): the first term j = c of column c when the
+// stretch holds it, then the terms from c + 1 on, without those in front of the rows' profile
+// while the columns are finite. A product is formed as T(j, c) L(i, j), the same number as
+// L(i, j) T(j, c).
 template <int R, int C>
-void invert_first_term(const Columns& w, long i, long q, real* s) {
-  const long kq = w.k + 2 * q;
-  for (int a = 0; a < R; ++a) s[a * 2] += row(w.p, i + a)[kq] * w.t[2 * q][kq];
-}
-
-template <int R, int C>
-void invert_sums(const Columns& w, long i, long q, long j0, long j1, real* s) {
-  const long kq = w.k + 2 * q;
+void inverse_sums(const Inverse& w, long i, long c, const real* strip, long c0, long j0, long j1) {
   const real* x[R];
   const real* y[C];
+  for (int b = 0; b < C; ++b) y[b] = strip + (c + b - c0) * strip_pitch;
   long fx = w.f[i];
   for (int a = 0; a < R; ++a) {
-    x[a] = row(w.p, i + a);
+    x[a] = row(w.p, i + a) + j0;
     fx = std::min(fx, w.f[i + a]);
   }
-  for (int b = 0; b < C; ++b) y[b] = w.t[2 * q + b];
-  const long start = std::max(j0, w.finite[q] ? std::max(kq + 1, fx) : kq + 1);
-  dots<R, C>(x, y, start, j1, s, 2);
+  real* s = w.s + c * row_panel + (i - w.r0);  // (column c + b, row i + a): s[b * row_panel + a]
+  if (j0 <= c && c < j1)
+    for (int a = 0; a < R; ++a) s[a] += y[0][c - j0] * x[a][c - j0];
+  bool skip = true;
+  for (int b = 0; b < C; ++b) skip = skip && w.finite[c + b];
+  const long lo = std::max({j0, c + 1, skip ? fx : 0L});
+  if (lo < j1) dots<C, R>(y, x, lo - j0, j1 - j0, s, row_panel);
 }
 
-// T(i + a, kq + b) of pair q from its sums, and whether the pair is still finite.
-template <int R, int C>
-void invert_finish(Columns& w, long i, long q, real* s) {
-  const real* x[R];
-  for (int a = 0; a < R; ++a) x[a] = row(w.p, i + a);
-  real* const* t = w.t + 2 * q;
-  for (int b = 0; b < C; ++b) t[b][i] = -s[b] / x[0][i];
-  if (R == 2) {
-    for (int b = 0; b < C; ++b) {
-      s[2 + b] += x[R - 1][i] * t[b][i];
-      t[b][i + 1] = -s[2 + b] / x[R - 1][i + 1];
-    }
+// The terms j < r0 of the sums of every row of the panel in the columns [c0, c1), c1 <= r0:
+// stretch by stretch, the stretch of the columns copied side by side into `strip` and met by
+// every row pair of the panel while it is in the cache.
+void inverse_bulk(const Inverse& w, long c0, long c1, real* strip) {
+  std::fill(w.s + c0 * row_panel, w.s + c1 * row_panel, real(0));
+  for (long j0 = c0; j0 < w.r0; j0 += stretch) {
+    const long j1 = std::min(j0 + stretch, w.r0);
+    copy_strip(w.p, j0, j1, c0, c1 - c0, strip, strip_pitch);
+    for (long c = c0; c < c1; c += 2)
+      for (long i = w.r0; i < w.r1; i += 2)
+        shaped(w.r1 - i, c1 - c,
+               [&]<int R, int C>() { inverse_sums<R, C>(w, i, c, strip, c0, j0, j1); });
   }
-  for (int a = 0; a < R; ++a)
-    for (int b = 0; b < C; ++b) w.finite[q] = w.finite[q] && std::isfinite(t[b][i + a]);
 }
 
-// The pair of C columns from kq = i: T(kq, kq), and for two columns T(kq + 1, kq) and
-// T(kq + 1, kq + 1).
+// T(i, c + b) of the panel's rows in the C columns from c, row pair by row pair: the terms in
+// the panel after the parked ones, or, for columns that start in the panel, T(c, c),
+// T(c + 1, c), T(c + 1, c + 1) and then the sums from the first term on. A row pair's second row
+// takes the last term j = i once T(i, .) is known.
 template <int C>
-void invert_start(Columns& w, long q) {
-  const long kq = w.k + 2 * q;
-  real* const* t = w.t + 2 * q;
-  t[0][kq] = 1 / row(w.p, kq)[kq];
-  if (C == 2) {
-    const real* x = row(w.p, kq + 1);
-    real s = 0;
-    s += x[kq] * t[0][kq];
-    t[0][kq + 1] = -s / x[kq + 1];
-    t[1][kq + 1] = 1 / x[kq + 1];
-  }
-  w.finite[q] = true;
-  for (int b = 0; b < C; ++b)
-    for (long j = kq + b; j < kq + C; ++j) w.finite[q] = w.finite[q] && std::isfinite(t[b][j]);
-}
-
-// Row pair by row pair down the columns k .. k1-1; every row pair meets every pair of columns
-// stretch by stretch, so that the stretch of the two rows of L stays in the cache.
-void invert_columns(Columns& w) {
-  const long pairs = (w.k1 - w.k + 1) / 2;
-  for (long i = w.k; i <= w.m; i += 2) {
-    const long rows = std::min(2L, w.m - i + 1);
-    real s[group_pairs][4] = {};
-    long active = 0;  // pairs q < active have their columns start above row i
-    while (active < pairs && w.k + 2 * active < i) ++active;
-    auto each = [&](auto&& step) {
-      for (long q = 0; q < active; ++q)
-        shaped(rows, w.k1 - (w.k + 2 * q),
-               [&]<int R, int C>() { step.template operator()<R, C>(q); });
-    };
-    each([&]<int R, int C>(long q) { invert_first_term<R, C>(w, i, q, s[q]); });
-    for (long j0 = w.k + 1; j0 < i; j0 += stretch) {
-      const long j1 = std::min(j0 + stretch, i);
-      each([&]<int R, int C>(long q) { invert_sums<R, C>(w, i, q, j0, j1, s[q]); });
-    }
-    each([&]<int R, int C>(long q) { invert_finish<R, C>(w, i, q, s[q]); });
-    if (active < pairs && w.k + 2 * active == i) {
-      if (w.k1 - i >= 2)
-        invert_start<2>(w, active);
-      else
-        invert_start<1>(w, active);
+void inverse_finish(const Inverse& w, long c) {
+  real* t[C];  // t[b][i - r0] = T(i, c + b)
+  for (int b = 0; b < C; ++b) t[b] = w.s + (c + b) * row_panel;
+  const long r0 = w.r0;
+  const bool starts = c >= r0;
+  if (starts) {
+    const real* x = row(w.p, c);
+    t[0][c - r0] = 1 / x[c];
+    if (C == 2) {
+      const real* x1 = row(w.p, c + 1);
+      real sum = 0;
+      sum += x1[c] * t[0][c - r0];
+      t[0][c + 1 - r0] = -sum / x1[c + 1];
+      t[C - 1][c + 1 - r0] = 1 / x1[c + 1];
     }
   }
-}
-
-// Step by step over blocks of consecutive columns: each group of columns is formed in parallel
-// into buffers, from L alone, and the block is written back when all of it is done, since the
-// columns before it still read L in these columns.
-void invert_factor(Team& team, real* p, const long* f, long m) {
-  const long group = 2 * group_pairs;
-  const long width = 2 * group * team.size();  // two groups a member, for balance
-  const long stride = m + 1;
-  std::vector<real> buffer(width * stride);
-  std::vector<real*> t(width);
-  for (long c = 0; c < width; ++c) t[c] = buffer.data() + c * stride;
-  for (long k0 = 1; k0 <= m; k0 += width) {
-    chol_progress(1, k0 - 1, m);
-    const long k1 = std::min(k0 + width, m + 1);
-    team.run((k1 - k0 + group - 1) / group, [&](long item, int) {
-      Columns w{p,
-                f,
-                m,
-                k0 + item * group,
-                std::min(k0 + (item + 1) * group, k1),
-                t.data() + item * group,
-                {}};
-      invert_columns(w);
+  bool finite = true;
+  for (int b = 0; b < C; ++b) {
+    finite = finite && (starts || w.finite[c + b]);
+    if (starts)
+      for (long i = c + b; i < c + C; ++i) finite = finite && std::isfinite(t[b][i - r0]);
+  }
+  for (long i = starts ? c + C : r0; i < w.r1; i += 2) {
+    shaped(w.r1 - i, C, [&]<int R, int CC>() {
+      const real* x[R];
+      for (int a = 0; a < R; ++a) x[a] = row(w.p, i + a) + r0;
+      real sum[R * CC];
+      for (int a = 0; a < R; ++a)
+        for (int b = 0; b < CC; ++b) sum[a * CC + b] = starts ? 0 : t[b][i + a - r0];
+      if (starts)
+        for (int a = 0; a < R; ++a) sum[a * CC] += x[a][c - r0] * t[0][c - r0];
+      const real* y[CC];
+      for (int b = 0; b < CC; ++b) y[b] = t[b];
+      dots<R, CC>(x, y, (starts ? c + 1 : r0) - r0, i - r0, sum, CC);
+      for (int b = 0; b < CC; ++b) t[b][i - r0] = -sum[b] / x[0][i - r0];
+      if (R == 2)
+        for (int b = 0; b < CC; ++b) {
+          sum[CC + b] += x[R - 1][i - r0] * t[b][i - r0];
+          t[b][i + 1 - r0] = -sum[CC + b] / x[R - 1][i + 1 - r0];
+        }
+      for (int a = 0; a < R; ++a)
+        for (int b = 0; b < CC; ++b) finite = finite && std::isfinite(t[b][i + a - r0]);
     });
-    const long rows = 64;
-    team.run((m - k0 + rows) / rows, [&](long item, int) {
-      for (long i = k0 + item * rows; i <= std::min(m, k0 + (item + 1) * rows - 1); ++i) {
-        real* x = row(p, i);
-        for (long c = k0; c < std::min(k1, i + 1); ++c) x[c] = t[c - k0][i];
-      }
+  }
+  for (int b = 0; b < C; ++b) w.finite[c + b] = finite;
+}
+
+// Panel by panel of rows of T: the long sums of the panel's rows (the terms before the panel)
+// in parallel over blocks of columns, all members reading the same rows of L; then the terms in
+// the panel in parallel over the columns; then the panel's rows of T into place, where no later
+// panel reads L.
+void invert_factor(Team& team, real* p, const long* f, long m) {
+  std::vector<real> sums((m + 1) * row_panel);
+  std::vector<char> finite(m + 1, 1);
+  std::vector<std::vector<real>> strips(team.size(), std::vector<real>(block_cols * strip_pitch));
+  for (long r0 = 1; r0 <= m; r0 += row_panel) {
+    chol_progress(1, r0 - 1, m);
+    const long r1 = std::min(r0 + row_panel, m + 1);
+    const Inverse w{p, f, m, r0, r1, sums.data(), finite.data()};
+    const long width = item_size(r0 - 1, team.size(), block_cols);
+    team.run((r0 - 1 + width - 1) / width, [&](long item, int member) {
+      const long c0 = 1 + item * width;
+      inverse_bulk(w, c0, std::min(c0 + width, r0), strips[member].data());
+    });
+    const long group = 16;  // columns, even
+    team.run((r1 - 1 + group - 1) / group, [&](long item, int) {
+      for (long c = 1 + item * group; c < std::min(1 + (item + 1) * group, r1); c += 2)
+        if (r1 - c >= 2)
+          inverse_finish<2>(w, c);
+        else
+          inverse_finish<1>(w, c);
+    });
+    team.run(r1 - r0, [&](long item, int) {
+      const long i = r0 + item;
+      real* x = row(p, i);
+      for (long c = 1; c <= i; ++c) x[c] = sums[c * row_panel + (i - r0)];
     });
   }
 }
 
 // ---- Product A^-1 = T^T T -----------------------------------------------------------------
 
-// Copy of T(r, c0 + q), r in [r0, r1), into s[q * strip_pitch + r - r0] for q < count; zero
-// above the diagonal of T.
-void copy_strip(real* p, long r0, long r1, long c0, long count, real* s) {
-  for (long r = r0; r < r1; ++r) {
-    const real* x = row(p, r);
-    for (long q = 0; q < count; ++q) {
-      real* d = s + q * strip_pitch + (r - r0);
-      if (c0 + q <= r)
-        std::memcpy(d, x + c0 + q, sizeof(real));
-      else
-        *d = 0;
+// One item of a block of columns [j0, j1) of A^-1: its rows [a0, a1), a0 >= j0, in the columns
+// up to the diagonal, the sums over r in [i, m] of T(r, i) T(r, j) parked in place. The block's
+// columns of T are read from its strip, also as the rows' own columns when these are in the
+// block (their places are being overwritten); other rows' columns from a private copy.
+struct Rows {
+  real* p;
+  long m, j0, j1, a0, a1;
+  const real* y;  // the block's strip: y[c * pitch + r - j0] = T(r, j0 + c), r >= j0
+  long pitch;
+  real* x;        // private copy: x[(a - a0) * strip_pitch + r - r0] = T(r, a), r in a stretch
+};
+
+// The terms r in [r0, r1) of the R x C elements from (i, j), none above the diagonal: the first
+// term r = i of row i, then the terms of both rows from r = i + 1 on. x[a][r - r0] = T(r, i + a)
+// and y[b][r - r0] = T(r, j + b).
+template <int R, int C>
+void product_sums(const Rows& w, const real* const* x, const real* const* y, long i, long j,
+                  long r0, long r1) {
+  real* s = row(w.p, i) + j;  // element (i + a, j + b) at s[a * i + b]
+  const real* xi[R];
+  const real* yj[C];
+  for (int a = 0; a < R; ++a) xi[a] = x[i + a - w.a0];
+  for (int b = 0; b < C; ++b) yj[b] = y[j + b - w.j0];
+  if (r0 <= i)
+    for (int b = 0; b < C; ++b) s[b] += xi[0][i - r0] * yj[b][i - r0];
+  dots<R, C>(xi, yj, std::max(r0, i + 1) - r0, r1 - r0, s, i);
+}
+
+void product_rows(const Rows& w) {
+  for (long i = w.a0; i < w.a1; ++i)
+    std::fill(row(w.p, i) + w.j0, row(w.p, i) + std::min(w.j1, i + 1), real(0));
+  const bool in_block = w.a0 < w.j1;
+  const real* x[tile_rows];
+  const real* y[block_cols];
+  for (long r0 = w.a0; r0 <= w.m; r0 += stretch) {
+    const long r1 = std::min(r0 + stretch, w.m + 1);
+    for (long c = 0; c < w.j1 - w.j0; ++c) y[c] = w.y + c * w.pitch + (r0 - w.j0);
+    for (long a = 0; a < w.a1 - w.a0; ++a)
+      x[a] = in_block ? y[w.a0 + a - w.j0] : w.x + a * strip_pitch;
+    if (!in_block) copy_strip(w.p, r0, r1, w.a0, w.a1 - w.a0, w.x, strip_pitch);
+    for (long i = w.a0; i < w.a1; i += 2) {
+      const long rows = std::min(2L, w.a1 - i), end = std::min(w.j1, i);
+      for (long j = w.j0; j < end; j += 2)
+        shaped(rows, end - j, [&]<int R, int C>() { product_sums<R, C>(w, x, y, i, j, r0, r1); });
+      if (i >= w.j1) continue;
+      // On the diagonal: row i alone, so that no sum is formed above it.
+      product_sums<1, 1>(w, x, y, i, i, r0, r1);
+      if (rows == 2) {
+        if (i + 1 < w.j1)
+          product_sums<1, 2>(w, x, y, i + 1, i, r0, r1);
+        else
+          product_sums<1, 1>(w, x, y, i + 1, i, r0, r1);
+      }
     }
   }
 }
 
-// One tile of a block of rows [i0, i1) of A^-1: rows [a0, a1), columns [j0, j1), j1 <= a1,
-// the sums over r in [i, m] of T(r, i) T(r, j) accumulated in the block buffer.
-struct Tile {
-  real* p;
-  long m, i0, a0, a1, j0, j1;
-  real* out;  // out[(i - i0) * stride + j] = element (i, j) of A^-1
-  long stride;
-  real* sa;  // copied strip of T(., a0 .. a1-1)
-  real* sb;  // copied strip of T(., j0 .. j1-1)
-};
-
-// The terms r in [r0, r1) of the R x C elements from (i, j); r0 <= i for the first stretch only.
-template <int R, int C>
-void product_sums(const Tile& w, long i, long j, long r0, long r1) {
-  real* s = w.out + (i - w.i0) * w.stride + j;
-  const real* x[R];
-  const real* y[C];
-  for (int a = 0; a < R; ++a) x[a] = w.sa + (i + a - w.a0) * strip_pitch;
-  for (int b = 0; b < C; ++b) y[b] = w.sb + (j + b - w.j0) * strip_pitch;
-  if (r0 <= i) {  // the first term of row i, r = i
-    for (int b = 0; b < C; ++b) s[b] += x[0][i - r0] * y[b][i - r0];
-  }
-  dots<R, C>(x, y, std::max(r0, i + 1) - r0, r1 - r0, s, w.stride);
-}
-
-void product_tile(const Tile& w) {
-  for (long i = w.a0; i < w.a1; ++i)
-    for (long j = w.j0; j < w.j1; ++j) w.out[(i - w.i0) * w.stride + j] = 0;
-  for (long r0 = w.a0; r0 <= w.m; r0 += strip_len) {
-    const long r1 = std::min(r0 + strip_len, w.m + 1);
-    copy_strip(w.p, r0, r1, w.a0, w.a1 - w.a0, w.sa);
-    copy_strip(w.p, r0, r1, w.j0, w.j1 - w.j0, w.sb);
-    for (long i = w.a0; i < w.a1; i += 2)
-      for (long j = w.j0; j < std::min(w.j1, i + 2); j += 2)
-        shaped(w.a1 - i, w.j1 - j, [&]<int R, int C>() { product_sums<R, C>(w, i, j, r0, r1); });
-  }
-}
-
-// Block by block of rows of A^-1: the tiles of a block are formed in parallel into a buffer and
-// the block is written over rows i0 .. i1-1 of T when all of it is done, since its own tiles
-// still read those rows.
+// Block by block of columns of A^-1, from the left: the block's columns of T are copied once
+// into a strip, and the rows of the block are then formed in parallel in place, since no later
+// block reads these columns of T and this block reads them from the strip only.
 void multiply_transposed(Team& team, real* p, long m) {
-  const long stride = m + 1;
-  std::vector<real> out(out_rows * stride);
-  std::vector<std::vector<real>> strips(team.size(),
-                                        std::vector<real>((tile_rows + tile_cols) * strip_pitch));
-  for (long i0 = 1; i0 <= m; i0 += out_rows) {
-    chol_progress(2, i0 - 1, m);
-    const long i1 = std::min(i0 + out_rows, m + 1);
-    const long bands = (i1 - i0 + tile_rows - 1) / tile_rows;
-    const long columns = (i1 - 1 + tile_cols - 1) / tile_cols;
-    team.run(bands * columns, [&](long item, int member) {
-      Tile w;
-      w.p = p;
-      w.m = m;
-      w.i0 = i0;
-      w.a0 = i0 + (item % bands) * tile_rows;
-      w.a1 = std::min(w.a0 + tile_rows, i1);
-      w.j0 = 1 + (item / bands) * tile_cols;
-      w.j1 = std::min(w.j0 + tile_cols, w.a1);
-      if (w.j0 >= w.j1) return;  // above the diagonal
-      w.out = out.data();
-      w.stride = stride;
-      w.sa = strips[member].data();
-      w.sb = w.sa + tile_rows * strip_pitch;
-      product_tile(w);
+  const long pitch = m + 1;
+  std::vector<real> strip(block_cols * pitch);
+  std::vector<std::vector<real>> x(team.size(), std::vector<real>(tile_rows * strip_pitch));
+  for (long j0 = 1; j0 <= m; j0 += block_cols) {
+    chol_progress(2, j0 - 1, m);
+    const long j1 = std::min(j0 + block_cols, m + 1);
+    team.run((m - j0 + stretch) / stretch, [&](long item, int) {
+      const long r0 = j0 + item * stretch;
+      real* to = strip.data() + (r0 - j0);
+      copy_strip(p, r0, std::min(r0 + stretch, m + 1), j0, j1 - j0, to, pitch);
     });
-    team.run(i1 - i0, [&](long item, int) {
-      const long i = i0 + item;
-      real* x = row(p, i);
-      const real* o = out.data() + item * stride;
-      for (long j = 1; j <= i; ++j) x[j] = o[j];
+    team.run((m - j0 + tile_rows) / tile_rows, [&](long item, int member) {
+      const long a0 = j0 + item * tile_rows;
+      const long a1 = std::min(a0 + tile_rows, m + 1);
+      product_rows({p, m, j0, j1, a0, a1, strip.data(), pitch, x[member].data()});
     });
   }
 }

@@ -5,22 +5,77 @@
 // Purpose
 //   Runs the items of a parallel loop on a fixed team of threads. Items are handed out one at a
 //   time from a shared counter, so that uneven items balance themselves; the caller of run takes
-//   part as member 0 and run returns when the last item is done.
+//   part as member 0 and run returns when the last item is done, not waiting for members that
+//   took none (on a busy machine a member may not get its CPU for a while). A wait (a member for
+//   the next loop, the caller for the last item) spins for at most spin_time, which covers the
+//   short gaps between the many loops of a kernel, and then blocks on the counter (a futex). A
+//   team larger than the CPUs it may use never spins, so that it costs no core time waiting.
+// Size
+//   kernel_threads: the environment variable GEOFIT3_THREADS when it is a positive integer, else
+//   the number of CPUs the process may run on (its affinity mask, which taskset and cgroup
+//   cpusets restrict), at most max_kernel_threads.
 // Failure
 //   None reported. A team whose threads cannot be started throws std::system_error from the
 //   constructor, before any kernel has touched its data.
 #include "solution/parallel.h"
 
+#include <sched.h>
+
 #include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
 
 namespace geofit {
 
-int kernel_threads() {
-  const unsigned hardware = std::thread::hardware_concurrency();
-  return static_cast<int>(std::clamp(hardware, 1u, 16u));
+namespace {
+
+// Longest spin of a wait before it blocks: several times the cost of waking a blocked thread.
+constexpr std::chrono::microseconds spin_time{50};
+
+// Waits until ready(value of a) holds: spinning first when `spin`, then blocking.
+template <typename T, typename Ready>
+void await(const std::atomic<T>& a, bool spin, Ready ready) {
+  if (spin) {
+    const auto end = std::chrono::steady_clock::now() + spin_time;
+    for (int round = 1;; ++round) {
+      if (ready(a.load(std::memory_order_acquire))) return;
+      __builtin_ia32_pause();
+      if (round % 64 == 0 && std::chrono::steady_clock::now() > end) break;
+    }
+  }
+  for (T v = a.load(std::memory_order_acquire); !ready(v); v = a.load(std::memory_order_acquire))
+    a.wait(v, std::memory_order_acquire);
 }
 
-Team::Team(int threads) : size_(std::max(threads, 1)) {
+// The CPUs of the affinity mask; the hardware's when the mask cannot be read.
+int allowed_cpus() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+  return static_cast<int>(std::thread::hardware_concurrency());
+}
+
+// The value of GEOFIT3_THREADS when it is a positive integer and nothing else, else 0.
+int threads_override() {
+  const char* text = std::getenv("GEOFIT3_THREADS");
+  if (!text) return 0;
+  const char* end = text + std::strlen(text);
+  long value = 0;
+  const auto [rest, error] = std::from_chars(text, end, value);
+  if (error != std::errc() || rest != end || value < 1) return 0;
+  return static_cast<int>(std::min<long>(value, max_kernel_threads));
+}
+
+}  // namespace
+
+int kernel_threads() {
+  const int chosen = threads_override();
+  if (chosen > 0) return chosen;
+  return std::clamp(allowed_cpus(), 1, max_kernel_threads);
+}
+
+Team::Team(int threads) : size_(std::max(threads, 1)), spin_(size_ <= allowed_cpus()) {
   std::fegetenv(&env_);
   threads_.reserve(size_ - 1);
   try {
@@ -35,48 +90,46 @@ Team::Team(int threads) : size_(std::max(threads, 1)) {
 Team::~Team() { stop(); }
 
 void Team::stop() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    quit_ = true;
-  }
-  start_.notify_all();
+  quit_ = true;
+  loop_.store(++loops_, std::memory_order_release);
+  loop_.notify_all();
   for (auto& t : threads_) t.join();
 }
 
 void Team::run(long count, const std::function<void(long, int)>& body) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    body_ = &body;
-    count_ = count;
-    next_.store(0, std::memory_order_relaxed);
-    busy_ = size_ - 1;
-    ++loop_;
-  }
-  start_.notify_all();
+  if (count <= 0) return;
+  // Published to the members by the release of the new tickets and loop number.
+  const std::uint64_t loop = ++loops_;
+  body_ = &body;
+  done_.store(0, std::memory_order_relaxed);
+  limit_.store(loop << 32 | static_cast<std::uint64_t>(count), std::memory_order_relaxed);
+  ticket_.store(loop << 32, std::memory_order_release);
+  loop_.store(static_cast<std::uint32_t>(loop), std::memory_order_release);
+  loop_.notify_all();
   take_items(0);
-  std::unique_lock<std::mutex> lock(mutex_);
-  done_.wait(lock, [this] { return busy_ == 0; });
+  await(done_, spin_, [count](std::uint32_t done) { return done == count; });
 }
 
 void Team::serve(int member) {
   std::fesetenv(&env_);
-  long seen = 0;
+  std::uint32_t seen = 0;
   for (;;) {
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      start_.wait(lock, [&] { return quit_ || loop_ != seen; });
-      if (quit_) return;
-      seen = loop_;
-    }
-    take_items(member);
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (--busy_ == 0) done_.notify_one();
+    await(loop_, spin_, [seen](std::uint32_t loop) { return loop != seen; });
+    if (quit_) return;
+    seen = take_items(member);
   }
 }
 
-void Team::take_items(int member) {
-  for (long item = next_.fetch_add(1); item < count_; item = next_.fetch_add(1))
+std::uint32_t Team::take_items(int member) {
+  for (;;) {
+    const std::uint64_t ticket = ticket_.fetch_add(1, std::memory_order_acq_rel);
+    const std::uint64_t limit = limit_.load(std::memory_order_acquire);
+    const std::uint32_t loop = static_cast<std::uint32_t>(ticket >> 32);
+    const std::uint32_t item = static_cast<std::uint32_t>(ticket), count = static_cast<std::uint32_t>(limit);
+    if (loop != static_cast<std::uint32_t>(limit >> 32) || item >= count) return loop;
     (*body_)(item, member);
+    if (done_.fetch_add(1, std::memory_order_acq_rel) + 1 == count) done_.notify_all();
+  }
 }
 
 }  // namespace geofit

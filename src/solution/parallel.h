@@ -2,15 +2,16 @@
 #pragma once
 #include <atomic>
 #include <cfenv>
-#include <condition_variable>
+#include <cstdint>
 #include <functional>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 namespace geofit {
 
-// Threads of a kernel team: the hardware's, at least 1 and at most 16.
+// Threads of a kernel team: GEOFIT3_THREADS when it is a positive integer, else the CPUs the
+// process may run on (sched_getaffinity); at least 1 and at most max_kernel_threads.
+inline constexpr int max_kernel_threads = 64;
 int kernel_threads();
 
 // Threads that serve many short parallel loops: starting a thread costs far more than one step
@@ -25,28 +26,33 @@ class Team {
 
   int size() const { return size_; }
 
-  // Calls body(item, member) once for every item of [0, count) and returns when all are done.
-  // Items are handed out in increasing order to whichever member is free; member, in
-  // [0, size()), names the calling thread (the caller of run is member 0) so that it can use
-  // buffers of its own. body must not throw.
+  // Calls body(item, member) once for every item of [0, count) and returns when all are done,
+  // count < 2^31. Items are handed out in increasing order to whichever member is free;
+  // member, in [0, size()), names the calling thread (the caller of run is member 0) so that it
+  // can use buffers of its own. body must not throw.
   void run(long count, const std::function<void(long, int)>& body);
 
  private:
   void serve(int member);  // thread body of members 1 .. size-1
-  void take_items(int member);
+  // Takes and runs items until none of the current loop is left; the loop of the last ticket.
+  std::uint32_t take_items(int member);
   void stop();  // ends and joins the members
 
   int size_;
+  bool spin_;  // every member has a CPU of its own: a wait may spin briefly before it blocks
   std::fenv_t env_;
   std::vector<std::thread> threads_;
-  std::mutex mutex_;
-  std::condition_variable start_, done_;
-  const std::function<void(long, int)>* body_ = nullptr;
-  long count_ = 0;
-  std::atomic<long> next_{0};
-  long loop_ = 0;  // number of the current loop; members wait for it to change
-  int busy_ = 0;   // members 1 .. size-1 still in the current loop
-  bool quit_ = false;
+  const std::function<void(long, int)>* body_ = nullptr;  // written between loops only
+  std::atomic<bool> quit_{false};
+  std::uint32_t loops_ = 0;  // loops started, counted by the caller
+  // A ticket is a loop number (high 32 bits) and an item (low 32 bits); limit_ is the current
+  // loop's number and count. A member that took a ticket of a loop that has ended, or one past
+  // its count, has no item and waits again, so that no loop waits for a member that has none.
+  // Each counter on a cache line of its own, so that taking an item does not disturb the waits.
+  alignas(64) std::atomic<std::uint64_t> ticket_{0};
+  alignas(64) std::atomic<std::uint64_t> limit_{0};
+  alignas(64) std::atomic<std::uint32_t> loop_{0};  // members wait for it to change
+  alignas(64) std::atomic<std::uint32_t> done_{0};  // items of the current loop finished
 };
 
 }  // namespace geofit

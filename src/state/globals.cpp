@@ -17,6 +17,14 @@ std::vector<int16> idst, idinv, idir;
 std::vector<real> orien, n, u, xs;
 std::vector<int16> stat_ins;
 std::vector<std::vector<int16>> set_unknowns;
+std::vector<std::vector<real>> set_row;
+std::vector<real> set_diagonal;
+
+std::vector<real> orientation_row(int16 d) {
+  std::vector<real> row(n2 + 1, 0);
+  for (size_t t = 0; t < set_unknowns[d].size(); ++t) row[set_unknowns[d][t]] = set_row[d][t];
+  return row;
+}
 
 int16 i = 0, j = 0, k = 0, jj = 0;
 real r = 0, s = 0, ob = 0, tho = 0, rhinstr = 0, rhtarget = 0;
@@ -51,9 +59,10 @@ void reset_globals() {
   n1 = n1_max = nd = nd_max = nstp = 0;
   n2 = nu = 0;
   nn = n2v = 0;
-  for (auto* v : {&x, &y, &z, &xf, &yf, &zf, &orien, &n, &u, &xs}) std::vector<real>().swap(*v);
+  for (auto* v : {&x, &y, &z, &xf, &yf, &zf, &orien, &n, &u, &xs, &set_diagonal}) std::vector<real>().swap(*v);
   for (auto* v : {&idst, &idinv, &idir, &stat_ins}) std::vector<int16>().swap(*v);
   std::vector<std::vector<int16>>().swap(set_unknowns);
+  std::vector<std::vector<real>>().swap(set_row);
   i = j = k = jj = 0;
   r = s = ob = tho = rhinstr = rhtarget = 0;
   a.fill(0);

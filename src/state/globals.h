@@ -32,13 +32,20 @@ extern std::vector<int16> idst;         // station code of each index
 extern std::vector<int16> idinv;        // station index of each code, n1_max + 1 entries
 extern std::vector<int16> idir;         // orientation ordinal of each set number, nd_max + 1
 extern std::vector<real> orien;         // approximate orientation (rad) by ordinal, nd_max + 1
-extern std::vector<real> n;             // packed normal matrix, later the cofactor matrix Q
+extern std::vector<real> n;             // packed coordinate block of the normal matrix, later Q
 extern std::vector<real> u;             // right-hand side, later the orientation corrections (cc)
 extern std::vector<real> xs;            // coordinate corrections (cm)
 extern std::vector<int16> stat_ins;     // instrument stations in order of first appearance
-// For every direction set d (1 .. nd), the coordinate unknowns p (increasing) whose element
-// N(n2 + d, p) of the orientation row is not zero: every other term of that row is exactly zero.
+// The orientation rows of the normal matrix, kept by direction set d (1 .. nd) rather than in n:
+// the coordinate unknowns p (increasing) whose element N(n2 + d, p) is not zero (the observation
+// pass keeps every unknown a direction names, the elimination drops the zeros), those elements,
+// and N(n2 + d, n2 + d). Every other element of an orientation row is exactly zero: a direction
+// couples its set's orientation to its own two stations only.
 extern std::vector<std::vector<int16>> set_unknowns;
+extern std::vector<std::vector<real>> set_row;  // set_row[d][t] = N(n2 + d, set_unknowns[d][t])
+extern std::vector<real> set_diagonal;          // set_diagonal[d] = N(n2 + d, n2 + d)
+// The orientation row of set d in full: element p = N(n2 + d, p), p = 1 .. n2.
+std::vector<real> orientation_row(int16 d);
 
 // The current observation
 extern int16 i, j, k, jj;

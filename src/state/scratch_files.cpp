@@ -90,11 +90,13 @@ void orientation_corrections() {
   for (int16 d = 1; d <= nd; ++d) {
     long q = n2 + d;
     real sum = 0;
-    if (plain_kernels)
-      for (long p = 1; p <= n2; ++p) sum += n[idx(q, p)] * xs[p];
-    else
-      for (long p : set_unknowns[d]) sum += n[idx(q, p)] * xs[p];
-    u[q] = (u[q] - sum) / n[idx(q, q)];
+    if (plain_kernels) {
+      const std::vector<real> row = orientation_row(d);
+      for (long p = 1; p <= n2; ++p) sum += row[p] * xs[p];
+    } else {
+      for (size_t t = 0; t < set_unknowns[d].size(); ++t) sum += set_row[d][t] * xs[set_unknowns[d][t]];
+    }
+    u[q] = (u[q] - sum) / set_diagonal[d];
   }
 }
 

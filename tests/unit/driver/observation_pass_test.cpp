@@ -33,7 +33,13 @@ TEST_F(ObsPassTest, OneDirectionSetNumbersItsOrientationAfterTheCoordinates) {
   run_pass(triangle, "1 2 5 0.0 10 1 0 0\n1 3 5 100.0 10 1 0 0\n1 2 5 0.0005 10 1 0 0\n");
   EXPECT_EQ(nu, 10);
   EXPECT_EQ(nn, 55);
-  EXPECT_EQ(n.size(), 56u);
+  EXPECT_EQ(n.size(), 46u) << "n holds the coordinate block; the orientation row is kept by its set";
+  // 1 -> 2 runs along +y and 1 -> 3 along +x, so each direction has a zero coefficient on one
+  // axis of both its stations: the row keeps x1, y1, x2 and y3, not y2 (5) and x3 (7).
+  EXPECT_EQ(set_unknowns[1], (std::vector<int16>{1, 2, 4, 8}));
+  ASSERT_EQ(set_row[1].size(), 4u);
+  for (real v : set_row[1]) EXPECT_NE(v, 0);
+  EXPECT_NEAR(set_diagonal[1], 3 / 100.0L, 1e-18L) << "three directions of 10 cc, coefficient -1 each";
   EXPECT_EQ(l[1], 3);
   EXPECT_EQ(iflag, 5);  // directions only: translations, rotation and scale
   ScratchFiles scratch(ScratchFiles::Mode::read);
@@ -148,10 +154,13 @@ TEST_F(ObsPassTest, OrientationEliminationIsTheSchurComplement) {
     for (int q = 1; q <= p; ++q)
       EXPECT_NEAR(static_cast<double>(n[idx(p, q)]), reduced(p - 1, q - 1), 1e-12 * scale) << p << "," << q;
   }
-  // The orientation rows stay as they were assembled.
-  for (int d = 1; d <= nd; ++d)
-    for (int p = 1; p <= n2 + d; ++p)
-      EXPECT_NEAR(static_cast<double>(n[idx(n2 + d, p)]), N(n2 + d - 1, p - 1), 1e-12 * scale);
+  // The orientation rows stay as they were assembled, and the orientation block is diagonal.
+  for (int d = 1; d <= nd; ++d) {
+    const std::vector<real> row = orientation_row(static_cast<int16>(d));
+    for (int p = 1; p <= n2; ++p) EXPECT_NEAR(static_cast<double>(row[p]), N(n2 + d - 1, p - 1), 1e-12 * scale);
+    for (int e = 1; e < d; ++e) EXPECT_EQ(N(n2 + d - 1, n2 + e - 1), 0);
+    EXPECT_NEAR(static_cast<double>(set_diagonal[d]), N(n2 + d - 1, n2 + d - 1), 1e-12 * scale);
+  }
   clean_up(true);
 }
 

@@ -555,13 +555,23 @@ TEST(DatumKernels, EtSEAgainstTheExplicitBasis) {
       real s[16] = {};
       for (int rr = 1; rr <= d; ++rr)
         for (int t = 1; t <= rr; ++t) s[idx(rr, t)] = s_used(rr - 1, t - 1);
-      std::vector<real> out(packed_size(order) + 1, -99);
-      form_et_s_e(out.data(), s, d, order, xr.data(), yr.data(), zr.data());
+      // Added to and subtracted from a matrix in place: A + E^T S E, then back to A.
+      std::vector<real> out(packed_size(order) + 2, -99);
+      for (long p = 1; p <= order; ++p)
+        for (long q = 1; q <= p; ++q) out[idx(p, q)] = 0.25L * (p - 2 * q);
+      const std::vector<real> a = out;
       const MatL expected = E.transpose() * s_used * E;
+      form_et_s_e(out.data(), s, d, order, xr.data(), yr.data(), zr.data(), +1);
       for (long p = 1; p <= order; ++p)
         for (long q = 1; q <= p; ++q)
-          EXPECT_NEAR(out[idx(p, q)], expected(p - 1, q - 1), 1e-15L * max_abs(expected)) << p << "," << q;
+          EXPECT_NEAR(out[idx(p, q)] - a[idx(p, q)], expected(p - 1, q - 1), 1e-15L * max_abs(expected))
+              << p << "," << q;
+      form_et_s_e(out.data(), s, d, order, xr.data(), yr.data(), zr.data(), -1);
+      for (long p = 1; p <= order; ++p)
+        for (long q = 1; q <= p; ++q)
+          EXPECT_NEAR(out[idx(p, q)], a[idx(p, q)], 1e-15L * max_abs(expected)) << p << "," << q;
       EXPECT_EQ(out[0], -99);
+      EXPECT_EQ(out.back(), -99);
     }
   }
 }

@@ -138,6 +138,26 @@ TEST(CholFast, DenseMatricesGiveTheSameBits) {
   }
 }
 
+TEST(CholFast, SampledOrdersGiveTheSameBitsOnTeamsOfEverySize) {
+  // Every order up to 100, the orders on both sides of each block edge of the kernel (panels
+  // and row panels of 32, product blocks of 64, items of 16 rows, stretches of 256 terms) and a
+  // few drawn at random, each on a team of 1 to 5 threads by turns, which changes how the items
+  // are cut. bench/chol_orders takes every order up to 3000.
+  std::vector<long> orders(100);
+  std::iota(orders.begin(), orders.end(), 1L);
+  for (long edge : {128L, 160L, 192L, 256L, 257L, 288L, 320L, 384L, 512L, 513L, 576L})
+    for (long order : {edge - 1, edge, edge + 1})
+      if (order <= large_order / 2) orders.push_back(order);
+  std::mt19937_64 gen(31);
+  for (int k = 0; k < 6; ++k) orders.push_back(std::uniform_int_distribution<long>(101, large_order / 2)(gen));
+  for (long order : orders) {
+    const Packed a = dominant(order, 3 * order + 1);
+    std::string why;
+    const int threads = 1 + static_cast<int>(order % 5);
+    EXPECT_TRUE(kernels_agree(a, order, why, threads)) << "order " << order << ", " << threads << " threads: " << why;
+  }
+}
+
 TEST(CholFast, NumberOfThreadsDoesNotChangeTheBits) {
   // The steps of the fast kernel are cut by the size of the team (blocks of columns of T).
   const Packed dense = dominant(200, 8), net = network(67, 2, true);
