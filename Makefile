@@ -1,9 +1,11 @@
-# Thin wrapper around CMake: make · make run · make test · make bench
+# Thin wrapper around CMake: make · make run · make test · make bench · make fuzz
 BUILD      ?= build
 BUILD_SAN  ?= build-san
+BUILD_FUZZ ?= build-fuzz
 JOBS       ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
 
-.PHONY: all run test bench clean
+.PHONY: all run test bench fuzz clean
 
 all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
@@ -24,6 +26,9 @@ test:
 	cmake -S . -B $(BUILD_SAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGEOFIT3_SANITIZE=ON
 	cmake --build $(BUILD_SAN) -j $(JOBS)
 	cd $(BUILD_SAN) && ctest --output-on-failure -j $(JOBS)
+	@if $(HAVE_LIBFUZZER); then $(MAKE) --no-print-directory fuzz-build && \
+	  cd $(BUILD_FUZZ) && ctest --output-on-failure -L fuzz_smoke -j $(JOBS); \
+	else echo "make test: fuzz smoke skipped: clang++ with libFuzzer is missing (Debian: apt-get install clang, or run .ci/run)"; fi
 
 bench:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
@@ -31,5 +36,23 @@ bench:
 	$(BUILD)/bench/bench_all
 	$(BUILD)/bench/bench_e2e $(CURDIR)/$(BUILD)/geofit3 $(CURDIR)/$(BUILD)/bench/gen_net
 
+# The fuzz targets need clang++ with libFuzzer; the test is whether a fuzz target links.
+HAVE_LIBFUZZER = printf 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' | \
+	clang++ -x c++ -fsanitize=fuzzer -o /dev/null - 2>/dev/null
+
+.PHONY: fuzz-build
+fuzz-build:
+	cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DGEOFIT3_FUZZ=ON -DBUILD_TESTING=OFF
+	cmake --build $(BUILD_FUZZ) -j $(JOBS)
+
+# Every fuzz target for FUZZ_SECONDS on JOBS processes, on its seed corpus and the inputs that
+# earlier runs found (kept in $(BUILD_FUZZ)/fuzz/NAME/corpus); a finding stops with its input.
+fuzz:
+	@$(HAVE_LIBFUZZER) || { echo "make fuzz: clang++ with libFuzzer is missing (Debian: apt-get install clang)"; exit 1; }
+	$(MAKE) --no-print-directory fuzz-build
+	@for t in $$(cat $(BUILD_FUZZ)/tests/fuzz/targets); do \
+	  tests/fuzz/run.sh $(BUILD_FUZZ)/tests/fuzz/fuzz_$$t tests/fuzz/corpus/$$t $(BUILD_FUZZ)/fuzz/$$t $(FUZZ_SECONDS) $(JOBS) || exit 1; \
+	done
+
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN)
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_FUZZ)
