@@ -2,6 +2,7 @@
 // terminal through ncursesw or printed as plain-text frames, and the keyboard and line input.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,6 +62,12 @@ int getch();
 std::string read_word();            // "%s"
 std::int16_t read_int();            // "%d", a 16-bit value
 long double read_real();            // "%Lf"
+
+// The whole token as a number in decimal notation: an optional sign and digits; for a real also
+// a point and an exponent, the value finite (no hexadecimal, nan or inf). Nothing otherwise, also
+// when the value lies beyond the type.
+std::optional<long> whole_number(std::string_view token);
+std::optional<long double> real_number(std::string_view token);
 
 // Scratch files to remove when an interrupt ends the run in the middle of a computation.
 void remove_on_interrupt(const std::vector<std::string>& names);

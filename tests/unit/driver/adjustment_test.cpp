@@ -11,11 +11,13 @@
 #pragma GCC diagnostic pop
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
 
 #include "in_process.h"
+#include "state/failure.h"
 #include "fixture.h"
 #include "temp_dir.h"
 
@@ -332,6 +334,40 @@ TEST_F(AdjustmentTest, WolfSpatialDistancesReproduceThePublishedResult) {
   for (int c = 0; c < 3; ++c) {
     long p = 3 * st - 2 + c;
     EXPECT_NEAR(std::sqrt(static_cast<double>(sa2 * n[idx(p, p)])), published[c], 0.0005) << c;
+  }
+}
+
+// The m.s.e. reaches the residual pass through "tempora1" with 6 decimals, while the normal
+// equations take it exactly. With every m.s.e. of Wolf's network scaled by c the solution stays
+// and every weight, so the variance, scales by 1 / c^2; from the smallest accepted m.s.e.
+// (0.001) up, the variance keeps that law within 0.1 %, also for an m.s.e. of more than 6
+// decimals. A smaller one is refused (0.0000014 printed twice the variance, 0.0000004 inf).
+TEST_F(AdjustmentTest, TheVarianceScalesWithTheMseFromTheSmallestAccepted) {
+  const std::string stem = std::string(GEOFIT3_FIXTURES) + "/reference/WOLF3DD";
+  auto variance_with_mse = [&](const std::string& mse) {
+    std::istringstream records(read_fixture(stem + ".obn"));
+    std::string obn, from, to, third, value, old_mse, rest;
+    while (records >> from >> to >> third >> value >> old_mse && std::getline(records, rest))
+      obn += from + " " + to + " " + third + " " + value + " " + mse + rest + "\n";
+    dir.write("WOLF.cor", read_fixture(stem + ".cor"));
+    dir.write("WOLF.obn", obn);
+    solve_project("WOLF", "1\n1\n7\n2\n7\n3\n7\n4\n7\n0\n");
+    write_first_report();
+    const real variance = sa2;
+    clean_up(true);
+    return variance;
+  };
+  const real unit = variance_with_mse("1");
+  EXPECT_NEAR(static_cast<double>(unit), 1.0000, 0.00005);  // published
+  for (const char* mse : {"0.001", "0.0012345678", "0.0099999", "1000000"}) {
+    const real c = std::strtold(mse, nullptr);
+    EXPECT_NEAR(static_cast<double>(variance_with_mse(mse) * c * c / unit), 1.0, 1e-3) << mse;
+  }
+  try {
+    variance_with_mse("0.0000014");
+    ADD_FAILURE() << "accepted an m.s.e. of 0.0000014";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.message, "WOLF.obn line 1: the m.s.e. \"0.0000014\" is outside 0.001 to 1000000 cm");
   }
 }
 
