@@ -6,13 +6,13 @@
 //
 // Refused: a malformed or incomplete record; a station code that is duplicated, not positive,
 // above 32767 or (in the observation file) not in the coordinate file; an observation code outside
-// 1 to 6; a station with two set numbers or two stations sharing one; an empty coordinate file; a
-// m.s.e. that is not positive; stations at one horizontal position in a direction, angle,
-// horizontal distance or zenith angle (one point for a spatial distance), an observation from a
-// station to itself, an angle with one target twice; and a project beyond the 16-bit limits
-// (32767 unknowns, 32767 observations); a station that no observation reaches; a control
-// character (any but tab, CR and LF) anywhere in either file; a number outside the range of its
-// field (below), and stations of one observation closer than min_separation.
+// 1 to 6; a station with two set numbers or two stations sharing one; an empty coordinate or
+// observation file, or one that cannot be read (a directory); a m.s.e. that is not positive; a
+// number outside the range of its field (below); stations closer than min_separation
+// horizontally in a direction, angle, horizontal distance or zenith angle (in space for a spatial
+// distance), an observation from a station to itself, an angle with one target twice; a project
+// beyond the 16-bit limits (32767 unknowns, 32767 observations); a station that no observation
+// reaches; a control character (any but tab, CR and LF) anywhere in either file.
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -118,6 +118,8 @@ std::unordered_map<long, Station> check_coordinates() {
     if (!stations.emplace(code, Station{f[1].value, f[2].value, f[3].value, f[0].line}).second)
       refuse(fname1, f[0].line, "station " + std::to_string(code) + " appears twice");
   }
+  // A directory opens for reading but gives no byte: it is no file of a project.
+  if (std::ferror(fptr4)) throw Failure{fname1 + " cannot be read"};
   if (stations.empty()) throw Failure{fname1 + " holds no station"};
   return stations;
 }
@@ -193,6 +195,8 @@ void check_observations(std::unordered_map<long, Station> stations) {
         break;
     }
   }
+  if (std::ferror(fptr5)) throw Failure{fname2 + " cannot be read"};
+  if (count == 0) throw Failure{fname2 + " holds no observation"};
   long unknowns = 3 * static_cast<long>(stations.size()) + static_cast<long>(set_of_station.size());
   if (unknowns > max_16bit)
     throw Failure{fname1 + ", " + fname2 + ": " + std::to_string(unknowns) + " unknowns, more than 32767"};

@@ -2,6 +2,8 @@
 // of the stations and the list of instrument stations.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "state/failure.h"
 #include "state/globals.h"
 #include "driver/run.h"
@@ -100,6 +102,8 @@ TEST_F(ProjectFilesTest, ABrokenProjectIsRefusedWithFileLineAndFault) {
     std::string cor, obn, message;
   } cases[] = {
       {"", ok_obs, "NET.cor holds no station"},
+      {square, "", "NET.obn holds no observation"},
+      {square, " \n\t\r\n", "NET.obn holds no observation"},
       {"10 0 0 100\n3 100 x 101\n", ok_obs, "NET.cor line 2: field 3 \"x\" is not a number"},
       {"10 0 0 100\n3.5 100 0 101\n", ok_obs, "NET.cor line 2: field 1 \"3.5\" is not a whole number"},
       {"10 0 0 100\n3 100 0\n", ok_obs, "NET.cor line 2: the record ends before its field 4"},
@@ -176,6 +180,29 @@ TEST_F(ProjectFilesTest, ABrokenProjectIsRefusedWithFileLineAndFault) {
     }
     std::fclose(fptr4);
     std::fclose(fptr5);
+  }
+}
+
+// A directory in place of a project file opens for reading on POSIX systems, but gives no byte;
+// it is refused, and not taken for an empty file.
+TEST_F(ProjectFilesTest, ADirectoryInPlaceOfAProjectFileIsRefused) {
+  for (const char* ext : {".cor", ".obn"}) {
+    reset_globals();
+    dir.write("NET.cor", square);
+    dir.write("NET.obn", "10 3 7 100.0 1 2 0 0\n");
+    std::filesystem::remove(dir.path() + "/NET" + ext);
+    std::filesystem::create_directory(dir.path() + "/NET" + ext);
+    projectname = "NET";
+    ASSERT_TRUE(open_project_files());
+    try {
+      check_project();
+      ADD_FAILURE() << "accepted a directory NET" << ext;
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.message, std::string("NET") + ext + " cannot be read");
+    }
+    std::fclose(fptr4);
+    std::fclose(fptr5);
+    std::filesystem::remove(dir.path() + "/NET" + ext);
   }
 }
 
