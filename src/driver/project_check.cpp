@@ -39,7 +39,8 @@ std::string shown(const std::string& token) {
 // roots and arc tangents go through double, and a coordinate of 1e200 or an observed value of
 // 1e154 overflows there; within these ranges every square and product of the model stays far
 // inside it, the folding of an angular misclosure takes a turn or two, and an m.s.e., written to
-// the scratch file with 6 decimals, comes back within 0.05 % (exactly when it has at most 6).
+// the scratch file with 6 decimals, comes back within 0.05 % (exactly when it has at most 6);
+// the largest m.s.e. still leaves a blank before it in the report's "%10.2Lf" column.
 struct Range {
   real low, high;
   const char* text;  // for the message
@@ -48,8 +49,8 @@ constexpr Range coordinate_range{-1e7L, 1e7L, "-10000000 to 10000000 m"};
 constexpr Range angle_range{-400, 400, "-400 to 400 grad"};
 constexpr Range distance_range{0.001L, 1e7L, "0.001 to 10000000 m"};
 constexpr Range height_difference_range{-1e7L, 1e7L, "-10000000 to 10000000 m"};
-constexpr Range angle_mse_range{0.001L, 1e6L, "0.001 to 1000000 cc"};
-constexpr Range length_mse_range{0.001L, 1e6L, "0.001 to 1000000 cm"};
+constexpr Range angle_mse_range{0.001L, 1e5L, "0.001 to 100000 cc"};
+constexpr Range length_mse_range{0.001L, 1e5L, "0.001 to 100000 cm"};
 constexpr Range height_range{-1000, 1000, "-1000 to 1000 m"};
 // Two stations of one observation closer than this are taken as one position: the report gives
 // coordinates to 0.1 mm, and a direction over a shorter line says nothing about a network.

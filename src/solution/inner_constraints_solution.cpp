@@ -23,6 +23,7 @@
 // Failure
 //   Throws Failure when E E^T or N + E^T E is not positive definite (too few distinct stations,
 //   a datum defect larger than d) or when the working matrix cannot be allocated.
+#include <cmath>
 #include <new>
 #include <vector>
 
@@ -83,6 +84,29 @@ void square(real* e_et, int16 d) {
   for (long kk = 1; kk <= packed_size(d); ++kk) e_et[kk] = help[kk];
 }
 
+// The scale c^2 of the datum basis E. N + E^T E is not scale-invariant: with every m.s.e. many
+// orders of magnitude above or below the usual, N and E^T E part so far that the inversion loses
+// every digit (weights x 1e10) or fails the relative pivot test (HILLNET, every m.s.e. x 1e4).
+// Any basis of the datum space serves the formula, so E is scaled to the size of N: c^2 is the
+// power of two nearest below trace N / trace E^T E, which makes both scalings exact. Within the
+// balanced band c^2 is 1 and a network solves bit for bit as unscaled: the band holds every
+// network of ordinary weights (HILLNET 2^-14, generated networks of 10 to 2000 stations 2^-7 to
+// 2^-15), and inside it the unscaled inverse of the test networks is accurate to 1e-8.
+constexpr real balanced_low = 0x1p-24L, balanced_high = 0x1p4L;
+
+real datum_scale(int16 d, const real* xr, const real* yr, const real* zr) {
+  real trace_n = 0, trace_e = 0;
+  real c[6];
+  for (long p = 1; p <= n2; ++p) {
+    trace_n += n[idx(p, p)];
+    datum_column(p, xr, yr, zr, c);
+    for (int t = 1; t <= d; ++t) trace_e += c[t] * c[t];
+  }
+  const real ratio = trace_n / trace_e;
+  if (!(ratio < balanced_low || ratio > balanced_high)) return 1;
+  return std::ldexp(1.0L, std::ilogb(ratio));
+}
+
 void show_title() {
   cls_mes();
   con::textbackground(con::black);
@@ -110,13 +134,17 @@ bool inner_solution() {
   } catch (const std::bad_alloc&) {
     throw Failure{"Not enough memory for the inner constraints of this network"};
   }
-  const real unit[16] = {0, 1, 0, 1, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-  form_et_s_e(et_e.data(), unit, d, n2, xr.data(), yr.data(), zr.data());
+  // With E scaled by c, N + c^2 E^T E is inverted and E^T (E E^T)^-2 E / c^2 subtracted.
+  const real c2 = datum_scale(d, xr.data(), yr.data(), zr.data());
+  real scaled_unit[16] = {0, 1, 0, 1, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  for (real& v : scaled_unit) v = c2 * v;
+  form_et_s_e(et_e.data(), scaled_unit, d, n2, xr.data(), yr.data(), zr.data());
   for (long kk = 1; kk <= n2v; ++kk) n[kk] = n[kk] + et_e[kk];
 
   form_e_et(e_et.data(), d, xr.data(), yr.data(), zr.data());
   invert_in_head(e_et.data(), d);
   square(e_et.data(), d);
+  for (long kk = 1; kk <= packed_size(d); ++kk) e_et[kk] = e_et[kk] / c2;
 
   m = n2;
   if (!chol()) throw Failure{singular_normal_matrix};

@@ -9,10 +9,12 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <Eigen/Dense>
 #pragma GCC diagnostic pop
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -228,6 +230,36 @@ void expect_agreement(const Independent::Solution& ind, const TempDir& dir, cons
 
 const std::string example = std::string(GEOFIT3_EXAMPLES) + "/HILLNET";
 
+// The records of an observation file (one a line) with every m.s.e. (field 5) replaced.
+std::string with_mse(const std::string& obn, const std::function<std::string(const std::string&)>& mse) {
+  std::istringstream records(obn);
+  std::string out, from, to, third, value, old_mse, rest;
+  while (records >> from >> to >> third >> value >> old_mse && std::getline(records, rest))
+    out += from + " " + to + " " + third + " " + value + " " + mse(old_mse) + rest + "\n";
+  return out;
+}
+
+// Every m.s.e. of HILLNET times 1e4 (up to 100000 cc, the largest accepted): each weight is
+// 1e-8 times as large, so the free network keeps its solution and Q grows by 1e8. N + E^T E
+// is not scale-invariant; unscaled, its inversion failed the relative pivot test and the run
+// ended as singular.
+TEST_F(AdjustmentTest, AFreeNetworkKeepsItsSolutionWhenEveryMseIsScaled) {
+  copy_project(dir, example, "NET");
+  solve_project("NET", "2\n");
+  const std::vector<real> unit_xs = xs, unit_n = n;
+  clean_up(true);
+  dir.write("NET.obn", with_mse(read_fixture(example + ".obn"), [](const std::string& mse) {
+              return std::to_string(std::stold(mse) * 10000);
+            }));
+  solve_project("NET", "2\n");
+  EXPECT_EQ(kct, 4);
+  real xs_top = 0, q_top = 0;
+  for (long p = 1; p <= n2; ++p) xs_top = std::max(xs_top, std::fabs(unit_xs[p]));
+  for (long k = 1; k <= n2v; ++k) q_top = std::max(q_top, std::fabs(unit_n[k]));
+  for (long p = 1; p <= n2; ++p) EXPECT_NEAR(static_cast<double>(xs[p]), static_cast<double>(unit_xs[p]), 1e-9 * static_cast<double>(xs_top)) << p;
+  for (long k = 1; k <= n2v; ++k) EXPECT_NEAR(static_cast<double>(n[k] * 1e-8L), static_cast<double>(unit_n[k]), 1e-9 * static_cast<double>(q_top)) << k;
+}
+
 TEST_F(AdjustmentTest, FixedCoordinatesAgreeWithTheFullDesignMatrixSolvedByQR) {
   copy_project(dir, example, "NET");
   Independent ind("NET.cor", "NET.obn");
@@ -345,12 +377,8 @@ TEST_F(AdjustmentTest, WolfSpatialDistancesReproduceThePublishedResult) {
 TEST_F(AdjustmentTest, TheVarianceScalesWithTheMseFromTheSmallestAccepted) {
   const std::string stem = std::string(GEOFIT3_FIXTURES) + "/reference/WOLF3DD";
   auto variance_with_mse = [&](const std::string& mse) {
-    std::istringstream records(read_fixture(stem + ".obn"));
-    std::string obn, from, to, third, value, old_mse, rest;
-    while (records >> from >> to >> third >> value >> old_mse && std::getline(records, rest))
-      obn += from + " " + to + " " + third + " " + value + " " + mse + rest + "\n";
     dir.write("WOLF.cor", read_fixture(stem + ".cor"));
-    dir.write("WOLF.obn", obn);
+    dir.write("WOLF.obn", with_mse(read_fixture(stem + ".obn"), [&](const std::string&) { return mse; }));
     solve_project("WOLF", "1\n1\n7\n2\n7\n3\n7\n4\n7\n0\n");
     write_first_report();
     const real variance = sa2;
@@ -359,7 +387,7 @@ TEST_F(AdjustmentTest, TheVarianceScalesWithTheMseFromTheSmallestAccepted) {
   };
   const real unit = variance_with_mse("1");
   EXPECT_NEAR(static_cast<double>(unit), 1.0000, 0.00005);  // published
-  for (const char* mse : {"0.001", "0.0012345678", "0.0099999", "1000000"}) {
+  for (const char* mse : {"0.001", "0.0012345678", "0.0099999", "100000"}) {
     const real c = std::strtold(mse, nullptr);
     EXPECT_NEAR(static_cast<double>(variance_with_mse(mse) * c * c / unit), 1.0, 1e-3) << mse;
   }
@@ -367,7 +395,7 @@ TEST_F(AdjustmentTest, TheVarianceScalesWithTheMseFromTheSmallestAccepted) {
     variance_with_mse("0.0000014");
     ADD_FAILURE() << "accepted an m.s.e. of 0.0000014";
   } catch (const Failure& failure) {
-    EXPECT_EQ(failure.message, "WOLF.obn line 1: the m.s.e. \"0.0000014\" is outside 0.001 to 1000000 cm");
+    EXPECT_EQ(failure.message, "WOLF.obn line 1: the m.s.e. \"0.0000014\" is outside 0.001 to 100000 cm");
   }
 }
 

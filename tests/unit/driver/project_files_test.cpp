@@ -162,8 +162,8 @@ TEST_F(ProjectFilesTest, ABrokenProjectIsRefusedWithFileLineAndFault) {
       {square, ok_obs + "10 3 0 -5 1 3 0 0\n", "NET.obn line 2: the observed value \"-5\" is outside 0.001 to 10000000 m"},
       {square, ok_obs + "10 3 0 0 1 4 0 0\n", "NET.obn line 2: the observed value \"0\" is outside 0.001 to 10000000 m"},
       {square, ok_obs + "10 3 0 2e7 1 6 0 0\n", "NET.obn line 2: the observed value \"2e7\" is outside -10000000 to 10000000 m"},
-      {square, ok_obs + "10 3 0 100 0.0000014 3 0 0\n", "NET.obn line 2: the m.s.e. \"0.0000014\" is outside 0.001 to 1000000 cm"},
-      {square, ok_obs + "10 3 0 100 1e300 5 0 0\n", "NET.obn line 2: the m.s.e. \"1e300\" is outside 0.001 to 1000000 cc"},
+      {square, ok_obs + "10 3 0 100 0.0000014 3 0 0\n", "NET.obn line 2: the m.s.e. \"0.0000014\" is outside 0.001 to 100000 cm"},
+      {square, ok_obs + "10 3 0 100 1e300 5 0 0\n", "NET.obn line 2: the m.s.e. \"1e300\" is outside 0.001 to 100000 cc"},
       {square, ok_obs + "10 3 0 100 0x10 5 0 0\n", "NET.obn line 2: field 5 \"0x10\" is not a number"},
       {square, ok_obs + "10 3 0 100 1 5 nan 0\n", "NET.obn line 2: field 7 \"nan\" is not a number"},
       {square, ok_obs + "10 3 0 100 1 5 1e200 0\n", "NET.obn line 2: the instrument height \"1e200\" is outside -1000 to 1000 m"},
@@ -210,9 +210,9 @@ TEST_F(ProjectFilesTest, ADirectoryInPlaceOfAProjectFileIsRefused) {
 TEST_F(ProjectFilesTest, NumbersAtTheBoundsOfTheirRangesAreAccepted) {
   open_project("10 -10000000 10000000 -1e7\n3 0 0 0\n7 0.001 0 1000\n",
                "10 3 7 -400 0.001 2 1000 -1000\n"
-               "3 10 0 400 1e6 5 -1000 1000\n"
+               "3 10 0 400 1e5 5 -1000 1000\n"
                "3 7 0 0.001 0.001 3 0 0\n"        // 0.001 m apart: just far enough
-               "7 3 0 1e7 1000000 4 0 0\n"
+               "7 3 0 1e7 100000 4 0 0\n"
                "7 10 0 -10000000 0.001 6 0 0\n"
                "7 3 0 +1.5E+2 1 6 0 0\n");         // sign and exponent letters
   EXPECT_NO_THROW(check_project());

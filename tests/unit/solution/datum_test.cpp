@@ -429,6 +429,27 @@ TEST(DatumInner, MapGridCoordinatesGiveTheSameSolution) {
   EXPECT_LT(max_abs(grid.xs - local.xs), 1e-9L * max_abs(local.xs));
 }
 
+// Every weight scaled by one factor (every m.s.e. by its inverse root): the free network keeps
+// its solution and Q scales by the inverse of the factor. N + E^T E is not scale-invariant: at
+// the extreme factors its inversion fails the relative pivot test unless E is scaled to N.
+TEST(DatumInner, ExtremeScalesOfTheWeightsGiveTheSameFreeNetwork) {
+  for (const InnerCase& c : {InnerCase{"four", [] { return network4(); }, 4}, InnerCase{"five", network5, 5}}) {
+    const auto build = c.build;
+    const int16 d = c.defect;
+    const InnerResult unit = solve_free(build(), d);
+    for (long double f : {1e-8L, 1e-10L, 1e-14L, 1e10L, 1e14L}) {
+      SCOPED_TRACE(testing::Message() << "defect " << d << ", weights x " << static_cast<double>(f));
+      Network net = build();
+      for (auto& row : net.rows) row.weight *= f;
+      const InnerResult scaled = solve_free(net, d);
+      EXPECT_EQ(kct, d);
+      EXPECT_LT(max_abs(scaled.Q * f - unit.Q), 1e-9L * max_abs(unit.Q));
+      EXPECT_LT(max_abs(scaled.xs - unit.xs), 1e-9L * max_abs(unit.xs));
+      expect_sentinels();
+    }
+  }
+}
+
 TEST(DatumInner, DefectLargerThanCountedEndsTheAdjustment) {
   // A plane network: E holds the z translation only, every other z stays free.
   try {
