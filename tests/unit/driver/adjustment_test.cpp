@@ -399,6 +399,45 @@ TEST_F(AdjustmentTest, TheVarianceScalesWithTheMseFromTheSmallestAccepted) {
   }
 }
 
+// Station 3 halfway along the 200 m line 1-2, delta off it, reached by two horizontal distances:
+// its y is determined only through delta / 100 m, Q(y, y) = (100^2 + delta^2) / (8 delta^2) cm^2
+// (weights 4 from m.s.e. 0.5 cm; the distances are symmetric, so Q(x, y) = 0). The relative
+// pivot test of chol passes every delta > 0 with fixed coordinates; the datum step refuses a
+// coordinate whose cofactor is 1e10 times that of the best-determined one (1 mm off here), in
+// either frame.
+TEST_F(AdjustmentTest, ANearlySingularPointIsRefusedAndAWeakOneSolved) {
+  struct Case {
+    const char *delta, *answers, *message;
+  } cases[] = {
+      {"0.00000001", "1\n1\n7\n2\n7\n0\n", "The normal equations are nearly singular at station 3"},
+      // In the free network E^T E mixes into that row, and the pivot test refuses it already.
+      {"0.00000001", "2\n", "The normal equations are singular: the datum defect is not removed"},
+      {"0.0001", "2\n", "The normal equations are nearly singular at station 3"},
+      {"0.001", "1\n1\n7\n2\n7\n0\n", "The normal equations are nearly singular at station 3"},
+      {"0.01", "1\n1\n7\n2\n7\n0\n", nullptr},
+      {"0.01", "2\n", nullptr},
+      {"0", "1\n1\n7\n2\n7\n0\n", "The normal equations are singular: the datum defect is not removed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.delta) + ", answers " + c.answers);
+    dir.write("NET.cor", std::string("1 0 0 100\n2 200 0 100\n3 100 ") + c.delta + " 100\n");
+    dir.write("NET.obn", "1 3 0 100.001 0.5 3 0 0\n2 3 0 99.999 0.5 3 0 0\n1 2 0 200.002 0.5 3 0 0\n"
+                         "1 3 0 0.001 0.3 6 0 0\n2 3 0 0.002 0.3 6 0 0\n");
+    try {
+      solve_project("NET", c.answers);
+      EXPECT_EQ(c.message, nullptr) << "solved";
+      if (icon == 1) {
+        const long double delta = std::strtold(c.delta, nullptr), p = 3 * idinv[3] - 1;
+        EXPECT_NEAR(static_cast<double>(n[idx(p, p)] / ((10000 + delta * delta) / (8 * delta * delta))), 1.0, 1e-9);
+      }
+    } catch (const Failure& failure) {
+      ASSERT_NE(c.message, nullptr) << failure.message;
+      EXPECT_EQ(failure.message, c.message);
+    }
+    clean_up(false);
+  }
+}
+
 // W. Benning's plane network of distances and directions, embedded in 3-D.
 TEST_F(AdjustmentTest, BenningPlaneNetworkReproducesThePublishedResult) {
   copy_project(dir, std::string(GEOFIT3_FIXTURES) + "/reference/BENN83", "BENN83");
