@@ -6,8 +6,10 @@
 //   Forms the minimum-norm solution through the pseudo-inverse
 //     Q = N^+ = (N + E^T E)^-1 - E^T (E E^T)^-2 E,
 //   the d rows of E spanning the datum defect: translations in x, y, z, rotation about the
-//   vertical and, for d = 5, scale. E is never stored: every product comes from closed formulas
-//   in the station coordinates reduced to their centroid. The solution is xs = (N + E^T E)^-1 u.
+//   vertical and, for d = 5, scale; with rows weighted by W where the network's weights are far
+//   from the size of E (datum_weights), (N + E^T W E)^-1 - E^T M^-1 W^-1 M^-1 E, M = E E^T.
+//   E is never stored: every product comes from closed formulas in the station coordinates
+//   reduced to their centroid. The solution is xs = (N + E^T W E)^-1 u.
 //   Before n is changed, the rows of E are checked to be null vectors of N (datum_fits); when
 //   they are not, nothing is computed and the caller asks for another option.
 // Globals read
@@ -72,39 +74,41 @@ void form_e_et(real* e_et, int16 d, const real* xr, const real* yr, const real* 
   }
 }
 
-// e_et = Q_E Q_E, the square of the symmetric packed matrix in e_et.
-void square(real* e_et, int16 d) {
+// e_et = Q_E W^-1 Q_E, for the symmetric packed matrix Q_E in e_et and the diagonal W in w[1 .. d].
+void weighted_square(real* e_et, const real* w, int16 d) {
   real help[22];
   for (int rr = 1; rr <= d; ++rr)
     for (int t = 1; t <= rr; ++t) {
       real sum = 0;
-      for (int kk = 1; kk <= d; ++kk) sum += e_et[idx(rr, kk)] * e_et[idx(kk, t)];
+      for (int kk = 1; kk <= d; ++kk) sum += e_et[idx(rr, kk)] * e_et[idx(kk, t)] / w[kk];
       help[idx(rr, t)] = sum;
     }
   for (long kk = 1; kk <= packed_size(d); ++kk) e_et[kk] = help[kk];
 }
 
-// The scale c^2 of the datum basis E. N + E^T E is not scale-invariant: with every m.s.e. many
-// orders of magnitude above or below the usual, N and E^T E part so far that the inversion loses
-// every digit (weights x 1e10) or fails the relative pivot test (HILLNET, every m.s.e. x 1e4).
-// Any basis of the datum space serves the formula, so E is scaled to the size of N: c^2 is the
-// power of two nearest below trace N / trace E^T E, which makes both scalings exact. Within the
-// balanced band c^2 is 1 and a network solves bit for bit as unscaled: the band holds every
-// network of ordinary weights (HILLNET 2^-14, generated networks of 10 to 2000 stations 2^-7 to
-// 2^-15), and inside it the unscaled inverse of the test networks is accurate to 1e-8.
-constexpr real balanced_low = 0x1p-24L, balanced_high = 0x1p4L;
+// The weights W of the rows of the datum basis: E' = W^1/2 E spans the same datum space, and
+// with it the formula reads Q = (N + E^T W E)^-1 - E^T M^-1 W^-1 M^-1 E, M = E E^T. The rows of E
+// differ in size (a translation row has n1 ones, the rotation row the coordinates in metres, and
+// M is diagonal for coordinates reduced to the centroid), and N + E^T E is not scale-invariant:
+// with every m.s.e. many orders of magnitude above or below the usual, the inversion failed the
+// relative pivot test (HILLNET, every m.s.e. x 1e4) or lost every digit (weights x 1e10). Where
+// a row of M lies outside balanced_low .. balanced_high times the mean diagonal t of N, every
+// row is weighted to t (a power of two): then N + E^T W E has the datum eigenvalues t, and its
+// condition is that of N. Otherwise W is 1 and a network solves bit for bit as with E itself:
+// the band holds the networks of ordinary weights (HILLNET 2^-1 .. 2^18, generated networks of
+// 10 to 2000 stations 2^-6 .. 2^27), and inside it the test networks lose at most 1e-8.
+constexpr real balanced_low = 0x1p-14L, balanced_high = 0x1p28L;
 
-real datum_scale(int16 d, const real* xr, const real* yr, const real* zr) {
-  real trace_n = 0, trace_e = 0;
-  real c[6];
-  for (long p = 1; p <= n2; ++p) {
-    trace_n += n[idx(p, p)];
-    datum_column(p, xr, yr, zr, c);
-    for (int t = 1; t <= d; ++t) trace_e += c[t] * c[t];
+void datum_weights(const real* e_et, int16 d, real* w) {
+  real trace = 0;
+  for (long p = 1; p <= n2; ++p) trace += n[idx(p, p)];
+  const real t = trace / n2;
+  bool balanced = true;
+  for (int rr = 1; rr <= d; ++rr) {
+    const real ratio = e_et[idx(rr, rr)] / t;
+    balanced = balanced && ratio >= balanced_low && ratio <= balanced_high;
   }
-  const real ratio = trace_n / trace_e;
-  if (!(ratio < balanced_low || ratio > balanced_high)) return 1;
-  return std::ldexp(1.0L, std::ilogb(ratio));
+  for (int rr = 1; rr <= d; ++rr) w[rr] = balanced ? 1 : std::ldexp(1.0L, std::ilogb(t)) / e_et[idx(rr, rr)];
 }
 
 void show_title() {
@@ -134,17 +138,16 @@ bool inner_solution() {
   } catch (const std::bad_alloc&) {
     throw Failure{"Not enough memory for the inner constraints of this network"};
   }
-  // With E scaled by c, N + c^2 E^T E is inverted and E^T (E E^T)^-2 E / c^2 subtracted.
-  const real c2 = datum_scale(d, xr.data(), yr.data(), zr.data());
-  real scaled_unit[16] = {0, 1, 0, 1, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-  for (real& v : scaled_unit) v = c2 * v;
-  form_et_s_e(et_e.data(), scaled_unit, d, n2, xr.data(), yr.data(), zr.data());
+  form_e_et(e_et.data(), d, xr.data(), yr.data(), zr.data());
+  real w[6] = {0, 1, 1, 1, 1, 1};
+  datum_weights(e_et.data(), d, w);
+  real regularisation[16] = {};
+  for (int rr = 1; rr <= d; ++rr) regularisation[idx(rr, rr)] = w[rr];
+  form_et_s_e(et_e.data(), regularisation, d, n2, xr.data(), yr.data(), zr.data());
   for (long kk = 1; kk <= n2v; ++kk) n[kk] = n[kk] + et_e[kk];
 
-  form_e_et(e_et.data(), d, xr.data(), yr.data(), zr.data());
   invert_in_head(e_et.data(), d);
-  square(e_et.data(), d);
-  for (long kk = 1; kk <= packed_size(d); ++kk) e_et[kk] = e_et[kk] / c2;
+  weighted_square(e_et.data(), w, d);
 
   m = n2;
   if (!chol()) throw Failure{singular_normal_matrix};

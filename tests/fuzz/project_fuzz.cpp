@@ -10,7 +10,7 @@
 //   - stopped by a failure of the arithmetic (never by a file that the passes read otherwise
 //     than the check did);
 //   - ended by the end of the answers;
-//   - a complete report whose numbers are all numbers (no nan, no inf).
+//   - a complete report whose numbers are all numbers (no nan, no inf), its variances positive.
 // After every end only the two project files are left in the directory, and the report after a
 // complete one.
 #include <unistd.h>
@@ -41,10 +41,16 @@ namespace {
 constexpr std::string_view obn_marker = "== NET.obn ==\n";
 constexpr std::string_view answers_marker = "== answers ==\n";
 
-// A broken expectation is a finding: said on standard error, then the abort that the fuzzer records.
+// The directory the fuzzer was started in, and the one each input runs in.
+std::filesystem::path started_in, work_dir;
+
+// A broken expectation is a finding: said on standard error, then the abort that the fuzzer
+// records (from the directory it was started in, where it writes the input).
 void expect(bool holds, const char* what, const std::string& detail = "") {
   if (holds) return;
   std::fprintf(stderr, "project fuzz target: %s%s\n", what, detail.c_str());
+  std::error_code ignored;
+  std::filesystem::current_path(started_in, ignored);
   std::abort();
 }
 
@@ -77,13 +83,15 @@ void expect_finite(const std::vector<real>& values) {
   for (real v : values) expect(std::isfinite(v), "a coordinate or correction is not finite");
 }
 
-// A report that prints a nan or an infinity, or a solution that holds one, lies.
+// A report that prints a nan or an infinity, or a solution that holds one or a negative
+// variance, lies.
 void expect_truthful_solution() {
   std::fflush(fptr6);
   const std::string report = read_fixture(fname3);
   for (const char* word : {"nan", "NAN", "inf", "INF"})
     expect(report.find(word) == std::string::npos, "the report prints ", word);
-  expect(std::isfinite(sa2), "the variance is not finite");
+  expect(std::isfinite(sa2) && sa2 >= 0, "the variance is not a variance");
+  for (long p = 1; p <= n2; ++p) expect(n[idx(p, p)] >= 0, "a cofactor Q(p, p) is negative or nan");
   expect_finite(xs);
   expect_finite(xf);
   expect_finite(yf);
@@ -140,8 +148,6 @@ bool run_headless(bool answered) {
   return false;
 }
 
-std::filesystem::path work_dir;
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -159,7 +165,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::filesystem::path started_in = std::filesystem::current_path();
+  started_in = std::filesystem::current_path();
   std::filesystem::current_path(work_dir);
   std::string_view rest(reinterpret_cast<const char*>(data), size);
   bool found = false, answered = false;

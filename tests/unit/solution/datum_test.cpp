@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "state/failure.h"
@@ -448,6 +449,26 @@ TEST(DatumInner, ExtremeScalesOfTheWeightsGiveTheSameFreeNetwork) {
       expect_sentinels();
     }
   }
+}
+
+// A station 1000 km from three others 1 km apart (found by fuzzing): the rotation row of E is 1e11
+// times the size of the translation rows and of N, and N + E^T E loses the small cofactors of
+// that station (C(x, x) came out 9 % off; weighted to the size of N with the trace, the
+// translations were lost instead and every variance of x was negative). Weighted row by row, Q
+// is the pseudo-inverse, its smallest diagonal element too.
+TEST(DatumInner, AStationFarFromTheOthersGivesThePseudoInverse) {
+  Network net;
+  net.X = {0, 1000, 0, 1000};
+  net.Y = {1000000, 1000, 0, 0};
+  net.Z = {0, 0, 0, 0};
+  for (auto [i, j, set] : {std::tuple{0, 2, 0}, {0, 3, 0}, {1, 2, 1}, {1, 3, 1}, {2, 0, 2}, {2, 1, 2}, {2, 3, 2}})
+    net.direction(i, j, set);
+  for (auto [i, j] : {std::pair{0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}}) net.distance(i, j);
+  for (auto [i, j] : {std::pair{0, 1}, {1, 2}, {2, 3}}) net.height(i, j);
+  const InnerResult r = solve_free(net, 4);
+  const MatL pinv = pseudo_inverse(r.N);
+  EXPECT_LT(max_abs(r.Q - pinv), 1e-9L * max_abs(pinv));
+  for (long p = 0; p < r.Q.rows(); ++p) EXPECT_NEAR(static_cast<double>(r.Q(p, p) / pinv(p, p)), 1.0, 1e-6) << p;
 }
 
 TEST(DatumInner, DefectLargerThanCountedEndsTheAdjustment) {
