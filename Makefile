@@ -3,10 +3,8 @@
 BUILD      ?= build
 BUILD_SAN  ?= build-san
 BUILD_FUZZ ?= build-fuzz
-CLANGXX    ?= clang++
-# Seconds that each fuzz target runs in `make fuzz`, and in the smoke that `make test` runs.
-FUZZ_SECONDS       ?= 60
-FUZZ_SMOKE_SECONDS ?= 5
+# Seconds that each fuzz target runs in `make fuzz`.
+FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc)
 PREFIX     ?= /usr/local
 DESTDIR    ?=
@@ -41,9 +39,9 @@ test:
 	cmake -S . -B $(BUILD_SAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGEOFIT3_SANITIZE=ON
 	cmake --build $(BUILD_SAN) -j $(JOBS)
 	cd $(BUILD_SAN) && ctest --output-on-failure -j $(JOBS)
-	@if command -v $(CLANGXX) >/dev/null 2>&1; then \
-	  $(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(FUZZ_SMOKE_SECONDS); \
-	else echo "make test: $(CLANGXX) not found, the fuzz smoke is skipped"; fi
+	@if $(HAVE_LIBFUZZER); then $(MAKE) --no-print-directory fuzz-build && \
+	  cd $(BUILD_FUZZ) && ctest --output-on-failure -L fuzz_smoke -j $(JOBS); \
+	else echo "make test: fuzz smoke skipped: clang++ with libFuzzer is missing (Debian: apt-get install clang, or run .ci/run)"; fi
 
 bench:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
@@ -53,12 +51,23 @@ bench:
 	$(BUILD)/bench/bench_view $(CURDIR)/$(BUILD)/geofit3 $(CURDIR)/$(BUILD)/geofit3-view $(CURDIR)/$(BUILD)/bench/gen_net
 	taskset -c 0,1 $(BUILD)/bench/bench_e2e --plain-up-to 0 $(CURDIR)/$(BUILD)/geofit3 $(CURDIR)/$(BUILD)/bench/gen_net
 
-# Every libFuzzer target (tests/fuzz/CMakeLists.txt), built with clang and run FUZZ_SECONDS each.
+# The fuzz targets need clang++ with libFuzzer; the test is whether a fuzz target links.
+HAVE_LIBFUZZER = printf 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' | \
+	clang++ -x c++ -fsanitize=fuzzer -o /dev/null - 2>/dev/null
+
+.PHONY: fuzz-build
+fuzz-build:
+	cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DGEOFIT3_FUZZ=ON -DBUILD_TESTING=OFF
+	cmake --build $(BUILD_FUZZ) -j $(JOBS)
+
+# Every fuzz target for FUZZ_SECONDS on JOBS processes, on its seed corpus and the inputs that
+# earlier runs found (kept in $(BUILD_FUZZ)/fuzz/NAME/corpus); a finding stops with its input.
 fuzz:
-	cmake -S . -B $(BUILD_FUZZ) -DCMAKE_CXX_COMPILER=$(CLANGXX) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DBUILD_TESTING=OFF -DGEOFIT3_FUZZ=ON -DGEOFIT3_FUZZ_SECONDS=$(FUZZ_SECONDS)
-	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzz_targets
-	cd $(BUILD_FUZZ) && ctest --output-on-failure -L fuzz -j $(JOBS)
+	@$(HAVE_LIBFUZZER) || { echo "make fuzz: clang++ with libFuzzer is missing (Debian: apt-get install clang)"; exit 1; }
+	$(MAKE) --no-print-directory fuzz-build
+	@for t in $$(cat $(BUILD_FUZZ)/tests/fuzz/targets); do \
+	  tests/fuzz/run.sh $(BUILD_FUZZ)/tests/fuzz/fuzz_$$t tests/fuzz/corpus/$$t $(BUILD_FUZZ)/fuzz/$$t $(FUZZ_SECONDS) $(JOBS) || exit 1; \
+	done
 
 clean:
 	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_FUZZ)

@@ -6,12 +6,13 @@
 //
 // Refused: a malformed or incomplete record; a station code that is duplicated, not positive,
 // above 32767 or (in the observation file) not in the coordinate file; an observation code outside
-// 1 to 6; a station with two set numbers or two stations sharing one; an empty coordinate file; a
-// m.s.e. that is not positive; stations at one horizontal position in a direction, angle,
-// horizontal distance or zenith angle (one point for a spatial distance), an observation from a
-// station to itself, an angle with one target twice; and a project beyond the 16-bit limits
-// (32767 unknowns, 32767 observations); a station that no observation reaches; a control
-// character (any but tab, CR and LF) anywhere in either file.
+// 1 to 6; a station with two set numbers or two stations sharing one; an empty coordinate or
+// observation file, or one that cannot be read (a directory); a m.s.e. that is not positive; a
+// number outside the range of its field (below); stations closer than min_separation
+// horizontally in a direction, angle, horizontal distance or zenith angle (in space for a spatial
+// distance), an observation from a station to itself, an angle with one target twice; a project
+// beyond the 16-bit limits (32767 unknowns, 32767 observations); a station that no observation
+// reaches; a control character (any but tab, CR and LF) anywhere in either file.
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -34,6 +35,27 @@ std::string shown(const std::string& token) {
   return token.size() > 16 ? out + "..." : out;
 }
 
+// The ranges of the numbers: what a local network can hold and its arithmetic carries. Square
+// roots and arc tangents go through double, and a coordinate of 1e200 or an observed value of
+// 1e154 overflows there; within these ranges every square and product of the model stays far
+// inside it, the folding of an angular misclosure takes a turn or two, and an m.s.e., written to
+// the scratch file with 6 decimals, comes back within 0.05 % (exactly when it has at most 6);
+// the largest m.s.e. still leaves a blank before it in the report's "%10.2Lf" column.
+struct Range {
+  real low, high;
+  const char* text;  // for the message
+};
+constexpr Range coordinate_range{-1e7L, 1e7L, "-10000000 to 10000000 m"};
+constexpr Range angle_range{-400, 400, "-400 to 400 grad"};
+constexpr Range distance_range{0.001L, 1e7L, "0.001 to 10000000 m"};
+constexpr Range height_difference_range{-1e7L, 1e7L, "-10000000 to 10000000 m"};
+constexpr Range angle_mse_range{0.001L, 1e5L, "0.001 to 100000 cc"};
+constexpr Range length_mse_range{0.001L, 1e5L, "0.001 to 100000 cm"};
+constexpr Range height_range{-1000, 1000, "-1000 to 1000 m"};
+// Two stations of one observation closer than this are taken as one position: the report gives
+// coordinates to 0.1 mm, and a direction over a shorter line says nothing about a network.
+constexpr real min_separation = 0.001L;
+
 [[noreturn]] void refuse(const std::string& file, int line, const std::string& fault) {
   throw Failure{file + " line " + std::to_string(line) + ": " + fault};
 }
@@ -43,6 +65,7 @@ struct Field {
   long whole = 0;
   real value = 0;
   int line = 0;
+  std::string token;
 };
 
 bool read_record(Tokens& tokens, const std::string& file, const char* layout, Field* fields, int& record_line) {
@@ -55,6 +78,7 @@ bool read_record(Tokens& tokens, const std::string& file, const char* layout, Fi
     }
     if (f == 0) record_line = line;
     fields[f].line = line;
+    fields[f].token = token;
     if (has_control_character(token)) refuse(file, line, "a control character");
     if (layout[f] == 'i') {
       auto v = whole_number(token);
@@ -67,6 +91,11 @@ bool read_record(Tokens& tokens, const std::string& file, const char* layout, Fi
     }
   }
   return true;
+}
+
+void check_range(const std::string& file, const Field& field, const char* what, const Range& range) {
+  if (field.value < range.low || field.value > range.high)
+    refuse(file, field.line, std::string(what) + " \"" + shown(field.token) + "\" is outside " + range.text);
 }
 
 struct Station {
@@ -82,11 +111,16 @@ std::unordered_map<long, Station> check_coordinates() {
   int line = 0;
   while (read_record(tokens, fname1, "irrr", f, line)) {
     long code = f[0].whole;
+    check_range(fname1, f[1], "X", coordinate_range);
+    check_range(fname1, f[2], "Y", coordinate_range);
+    check_range(fname1, f[3], "Z", coordinate_range);
     if (code <= 0) refuse(fname1, f[0].line, "station code " + std::to_string(code) + " is not positive");
     if (code > max_16bit) refuse(fname1, f[0].line, "station code " + std::to_string(code) + " is above 32767");
     if (!stations.emplace(code, Station{f[1].value, f[2].value, f[3].value, f[0].line}).second)
       refuse(fname1, f[0].line, "station " + std::to_string(code) + " appears twice");
   }
+  // A directory opens for reading but gives no byte: it is no file of a project.
+  if (std::ferror(fptr4)) throw Failure{fname1 + " cannot be read"};
   if (stations.empty()) throw Failure{fname1 + " holds no station"};
   return stations;
 }
@@ -108,15 +142,22 @@ void check_observations(std::unordered_map<long, Station> stations) {
     const Station& p = station(from);
     const Station& q = station(to);
     if (from.whole == to.whole) refuse(fname2, to.line, "the observation goes from station " + std::to_string(from.whole) + " to itself");
-    if (p.x == q.x && p.y == q.y && (!spatial || p.z == q.z))
+    const real dx = p.x - q.x, dy = p.y - q.y, dz = spatial ? p.z - q.z : 0;
+    if (dx * dx + dy * dy + dz * dz < min_separation * min_separation)
       refuse(fname2, to.line, "stations " + std::to_string(from.whole) + " and " + std::to_string(to.whole) +
-                                  (spatial ? " are at one point" : " are at one horizontal position"));
+                                  (spatial ? " are closer than 0.001 m" : " are closer than 0.001 m horizontally"));
   };
   while (read_record(tokens, fname2, "iiirrirr", f, line)) {
     if (++count > max_16bit) refuse(fname2, line, "more than 32767 observations");
     long code = f[5].whole;
     if (code < 1 || code > 6) refuse(fname2, f[5].line, "observation code " + std::to_string(code) + " is not 1 to 6");
+    const bool angular = code == 1 || code == 2 || code == 5;
+    check_range(fname2, f[3], "the observed value",
+                angular ? angle_range : code == 6 ? height_difference_range : distance_range);
     if (f[4].value <= 0) refuse(fname2, f[4].line, "the m.s.e. is not positive");
+    check_range(fname2, f[4], "the m.s.e.", angular ? angle_mse_range : length_mse_range);
+    check_range(fname2, f[6], "the instrument height", height_range);
+    check_range(fname2, f[7], "the target height", height_range);
     // The third integer is carried to the report of the other codes as a 16-bit value.
     if (code >= 3 && (f[2].whole < -max_16bit - 1 || f[2].whole > max_16bit))
       refuse(fname2, f[2].line, "field 3 is not a 16-bit whole number");
@@ -155,6 +196,8 @@ void check_observations(std::unordered_map<long, Station> stations) {
         break;
     }
   }
+  if (std::ferror(fptr5)) throw Failure{fname2 + " cannot be read"};
+  if (count == 0) throw Failure{fname2 + " holds no observation"};
   long unknowns = 3 * static_cast<long>(stations.size()) + static_cast<long>(set_of_station.size());
   if (unknowns > max_16bit)
     throw Failure{fname1 + ", " + fname2 + ": " + std::to_string(unknowns) + " unknowns, more than 32767"};

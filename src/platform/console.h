@@ -2,6 +2,7 @@
 // terminal through ncursesw or printed as plain-text frames, and the keyboard and line input.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -118,6 +119,12 @@ void remove_on_interrupt(const std::string& name);
 void remove_nothing_on_interrupt();
 // While held, an interrupt waits and ends the run when released.
 void hold_interrupts(bool on);
+
+// The whole token as a number in decimal notation: an optional sign and digits; for a real also
+// a point and an exponent, the value finite (no hexadecimal, nan or inf). Nothing otherwise, also
+// when the value lies beyond the type.
+std::optional<long> whole_number(std::string_view token);
+std::optional<long double> real_number(std::string_view token);
 
 // The virtual screen, for tests.
 const Cell& cell(int col, int row);

@@ -3,8 +3,6 @@
 // frame of the screen. End of input ends the run, for a key as for a line, naming the question
 // that was waiting. Every answer read goes to the record of the run, when there is one.
 #include <cerrno>
-#include <cmath>
-#include <cstdlib>
 #include <optional>
 #include <poll.h>
 #include <unistd.h>
@@ -194,22 +192,14 @@ std::string read_word() {
 
 std::int16_t read_int() {
   return read_number<std::int16_t>([](const std::string& token) -> std::optional<std::int16_t> {
-    char* end = nullptr;
-    errno = 0;
-    long v = std::strtol(token.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || v < INT16_MIN || v > INT16_MAX) return std::nullopt;
-    return static_cast<std::int16_t>(v);
+    const std::optional<long> v = whole_number(token);
+    if (!v || *v < INT16_MIN || *v > INT16_MAX) return std::nullopt;
+    return static_cast<std::int16_t>(*v);
   });
 }
 
 long double read_real() {
-  return read_number<long double>([](const std::string& token) -> std::optional<long double> {
-    char* end = nullptr;
-    errno = 0;
-    long double v = std::strtold(token.c_str(), &end);
-    if (errno != 0 || *end != '\0' || !std::isfinite(v)) return std::nullopt;
-    return v;
-  });
+  return read_number<long double>([](const std::string& token) { return real_number(token); });
 }
 
 }  // namespace con

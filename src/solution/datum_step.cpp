@@ -19,7 +19,8 @@
 //   kct = iflag, xs[1 .. n2] in cm  (inner constraints)
 // Failure
 //   Throws Failure when the chosen frame leaves the normal matrix singular (see fix_solution
-//   and inner_solution); end of input ends the run from inside a read.
+//   and inner_solution) or nearly singular (check_determined); end of input ends the run from
+//   inside a read.
 #include "console/console.h"
 #include "state/globals.h"
 #include "platform/console.h"
@@ -42,11 +43,17 @@ void constr3() {
     icon = read_reply(50, 18, 4);
     if (icon == 1) {
       fix_form();
+      const real largest = largest_diagonal();
       fix_solution();
+      check_determined(largest);
       return;
     }
     if (icon == 2 && (iflag == 4 || iflag == 5)) {
-      if (inner_solution()) return;
+      const real largest = largest_diagonal();
+      if (inner_solution()) {
+        check_determined(largest);
+        return;
+      }
       option_message(defect_mismatch);
       // The title of the refused free network must not stay in the status header.
       con::textbackground(con::black);

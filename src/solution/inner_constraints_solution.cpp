@@ -6,8 +6,10 @@
 //   Forms the minimum-norm solution through the pseudo-inverse
 //     Q = N^+ = (N + E^T E)^-1 - E^T (E E^T)^-2 E,
 //   the d rows of E spanning the datum defect: translations in x, y, z, rotation about the
-//   vertical and, for d = 5, scale. E is never stored: every product comes from closed formulas
-//   in the station coordinates reduced to their centroid. The solution is xs = (N + E^T E)^-1 u.
+//   vertical and, for d = 5, scale; with rows weighted by W where the network's weights are far
+//   from the size of E (datum_weights), (N + E^T W E)^-1 - E^T M^-1 W^-1 M^-1 E, M = E E^T.
+//   E is never stored: every product comes from closed formulas in the station coordinates
+//   reduced to their centroid. The solution is xs = (N + E^T W E)^-1 u.
 //   Before n is changed, the rows of E are checked to be null vectors of N (datum_fits); when
 //   they are not, nothing is computed and the caller asks for another option.
 // Globals read
@@ -26,6 +28,7 @@
 // Failure
 //   Throws Failure when E E^T or N + E^T E is not positive definite (too few distinct stations,
 //   a datum defect larger than d).
+#include <cmath>
 #include <vector>
 
 #include "console/console.h"
@@ -73,16 +76,41 @@ void form_e_et(real* e_et, int16 d, const real* xr, const real* yr, const real* 
   }
 }
 
-// e_et = Q_E Q_E, the square of the symmetric packed matrix in e_et.
-void square(real* e_et, int16 d) {
+// e_et = Q_E W^-1 Q_E, for the symmetric packed matrix Q_E in e_et and the diagonal W in w[1 .. d].
+void weighted_square(real* e_et, const real* w, int16 d) {
   real help[22];
   for (int rr = 1; rr <= d; ++rr)
     for (int t = 1; t <= rr; ++t) {
       real sum = 0;
-      for (int kk = 1; kk <= d; ++kk) sum += e_et[idx(rr, kk)] * e_et[idx(kk, t)];
+      for (int kk = 1; kk <= d; ++kk) sum += e_et[idx(rr, kk)] * e_et[idx(kk, t)] / w[kk];
       help[idx(rr, t)] = sum;
     }
   for (long kk = 1; kk <= packed_size(d); ++kk) e_et[kk] = help[kk];
+}
+
+// The weights W of the rows of the datum basis: E' = W^1/2 E spans the same datum space, and
+// with it the formula reads Q = (N + E^T W E)^-1 - E^T M^-1 W^-1 M^-1 E, M = E E^T. The rows of E
+// differ in size (a translation row has n1 ones, the rotation row the coordinates in metres, and
+// M is diagonal for coordinates reduced to the centroid), and N + E^T E is not scale-invariant:
+// with every m.s.e. many orders of magnitude above or below the usual, the inversion failed the
+// relative pivot test (HILLNET, every m.s.e. x 1e4) or lost every digit (weights x 1e10). Where
+// a row of M lies outside balanced_low .. balanced_high times the mean diagonal t of N, every
+// row is weighted to t (a power of two): then N + E^T W E has the datum eigenvalues t, and its
+// condition is that of N. Otherwise W is 1 and a network solves bit for bit as with E itself:
+// the band holds the networks of ordinary weights (HILLNET 2^-1 .. 2^18, generated networks of
+// 10 to 2000 stations 2^-6 .. 2^27), and inside it the test networks lose at most 1e-8.
+constexpr real balanced_low = 0x1p-14L, balanced_high = 0x1p28L;
+
+void datum_weights(const real* e_et, int16 d, real* w) {
+  real trace = 0;
+  for (long p = 1; p <= n2; ++p) trace += n[idx(p, p)];
+  const real t = trace / n2;
+  bool balanced = true;
+  for (int rr = 1; rr <= d; ++rr) {
+    const real ratio = e_et[idx(rr, rr)] / t;
+    balanced = balanced && ratio >= balanced_low && ratio <= balanced_high;
+  }
+  for (int rr = 1; rr <= d; ++rr) w[rr] = balanced ? 1 : std::ldexp(1.0L, std::ilogb(t)) / e_et[idx(rr, rr)];
 }
 
 void show_title() {
@@ -105,15 +133,19 @@ bool inner_solution() {
   const std::vector<real> xr = reduced(x), yr = reduced(y), zr = reduced(z);
   if (!datum_fits(d, n2, xr.data(), yr.data(), zr.data())) return false;
 
-  // E^T E and E^T S E are added to n and subtracted from it element by element as they are
-  // formed, so that no second matrix of the size of n is needed.
+  // E^T W E and E^T S E are added to n and subtracted from it element by element as they are
+  // formed, so that no second matrix of the size of n is needed. The weights come from N itself,
+  // before E^T W E is added.
   std::vector<real> e_et(16, 0);
-  const real unit[16] = {0, 1, 0, 1, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-  form_et_s_e(n.data(), unit, d, n2, xr.data(), yr.data(), zr.data(), +1);
-
   form_e_et(e_et.data(), d, xr.data(), yr.data(), zr.data());
+  real w[6] = {0, 1, 1, 1, 1, 1};
+  datum_weights(e_et.data(), d, w);
+  real regularisation[16] = {};
+  for (int rr = 1; rr <= d; ++rr) regularisation[idx(rr, rr)] = w[rr];
+  form_et_s_e(n.data(), regularisation, d, n2, xr.data(), yr.data(), zr.data(), +1);
+
   invert_in_head(e_et.data(), d);
-  square(e_et.data(), d);
+  weighted_square(e_et.data(), w, d);
 
   m = n2;
   if (!chol()) throw Failure{singular_normal_matrix};

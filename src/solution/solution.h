@@ -34,6 +34,11 @@ inline constexpr const char* singular_normal_matrix =
     "The normal equations are singular: the datum defect is not removed";
 inline constexpr const char* singular_inner_constraints =
     "The inner constraints are singular: too few distinct stations";
+// The largest diagonal element of N, taken before the datum step; afterwards check_determined
+// throws Failure when a cofactor Q(p, p) times it exceeds 1e10: a coordinate so much weaker than
+// the best-determined one that the normal equations are nearly singular.
+real largest_diagonal();
+void check_determined(real largest);
 void fix_solution();    // fixed coordinates: elimination, inversion, expansion
 bool inner_solution();  // inner constraints; false (n unchanged) when E does not fit N's defect
 

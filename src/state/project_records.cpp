@@ -1,7 +1,5 @@
-// The tokenizer and the record readers of the project files (obs_record.h).
-#include <cerrno>
+// The tokenizer and the record readers of the project files (project_records.h).
 #include <climits>
-#include <cstdlib>
 #include <type_traits>
 
 #include "state/project_records.h"
@@ -52,23 +50,6 @@ bool has_control_character(const std::string& token) {
   for (unsigned char c : token)
     if (c < 32 || c == 127) return true;
   return false;
-}
-
-std::optional<long> whole_number(const std::string& token) {
-  char* end = nullptr;
-  errno = 0;
-  long v = std::strtol(token.c_str(), &end, 10);
-  if (errno != 0 || end == token.c_str() || end != token.c_str() + token.size()) return std::nullopt;
-  return v;
-}
-
-std::optional<real> real_number(const std::string& token) {
-  char* end = nullptr;
-  errno = 0;
-  real v = std::strtold(token.c_str(), &end);
-  if (errno != 0 || end == token.c_str() || end != token.c_str() + token.size() || !std::isfinite(v))
-    return std::nullopt;
-  return v;
 }
 
 bool read_obs_record(std::FILE* file, ObsRecord& o) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/console.h"
 #include "state/real.h"
 
 namespace geofit {
@@ -26,9 +27,10 @@ class Tokens {
 // A control character other than tab, CR and LF (which separate tokens).
 bool has_control_character(const std::string& token);
 
-// The whole token as a decimal integer, or as a finite real; nothing otherwise.
-std::optional<long> whole_number(const std::string& token);
-std::optional<real> real_number(const std::string& token);
+// The whole token as a decimal integer, or as a finite decimal real; nothing otherwise: the
+// reading of a typed number.
+using con::whole_number;
+using con::real_number;
 
 // One observation record: from, to, third integer, observed value (grad or m), m.s.e. (cc or cm),
 // observation code, instrument and target height (m).

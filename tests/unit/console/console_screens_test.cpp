@@ -188,6 +188,26 @@ TEST_F(ConsoleTest, NumbersThatDoNotParseAreReadAgainInABlankedField) {
   EXPECT_EQ(con::script_frames().find("40000"), std::string::npos);
 }
 
+// A typed number is read in decimal notation only, as the numbers of the project files are: every
+// other form strtol or strtold would take is refused, and the next line is read.
+TEST_F(ConsoleTest, OnlyDecimalNumbersAreTaken) {
+  const std::string nul_inside("7\0", 2);
+  const std::string reals[] = {"0x1p3", "nan", "-inf", "infinity", "1e99999", "1e", ".", "+", "1.5.2", "1,5", nul_inside};
+  const std::string ints[] = {"0x7", "7.0", "1e2", "32768", "-32769", "99999999999999999999", nul_inside};
+  for (const auto& refused : reals) {
+    con::open_script(refused + "\n-2.5e-1\n");
+    EXPECT_EQ(con::read_real(), -0.25L) << testing::PrintToString(refused);
+  }
+  for (const auto& refused : ints) {
+    con::open_script(refused + "\n+12\n");
+    EXPECT_EQ(con::read_int(), 12) << testing::PrintToString(refused);
+  }
+  con::open_script(".5\n-3.\n-32768\n");
+  EXPECT_EQ(con::read_real(), 0.5L);
+  EXPECT_EQ(con::read_real(), -3.0L);
+  EXPECT_EQ(con::read_int(), -32768);
+}
+
 TEST_F(ConsoleTest, EndOfInputEndsTheRunFromALineRead) {
   con::open_script("   \n");
   try {

@@ -9,14 +9,18 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <Eigen/Dense>
 #pragma GCC diagnostic pop
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
 #include "in_process.h"
 #include "state/created_files.h"
+#include "state/failure.h"
 #include "fixture.h"
 #include "temp_dir.h"
 
@@ -227,6 +231,36 @@ void expect_agreement(const Independent::Solution& ind, const TempDir& dir, cons
 
 const std::string example = std::string(GEOFIT3_EXAMPLES) + "/HILLNET";
 
+// The records of an observation file (one a line) with every m.s.e. (field 5) replaced.
+std::string with_mse(const std::string& obn, const std::function<std::string(const std::string&)>& mse) {
+  std::istringstream records(obn);
+  std::string out, from, to, third, value, old_mse, rest;
+  while (records >> from >> to >> third >> value >> old_mse && std::getline(records, rest))
+    out += from + " " + to + " " + third + " " + value + " " + mse(old_mse) + rest + "\n";
+  return out;
+}
+
+// Every m.s.e. of HILLNET times 1e4 (up to 100000 cc, the largest accepted): each weight is
+// 1e-8 times as large, so the free network keeps its solution and Q grows by 1e8. N + E^T E
+// is not scale-invariant; unscaled, its inversion failed the relative pivot test and the run
+// ended as singular.
+TEST_F(AdjustmentTest, AFreeNetworkKeepsItsSolutionWhenEveryMseIsScaled) {
+  copy_project(dir, example, "NET");
+  solve_project("NET", "2\n");
+  const std::vector<real> unit_xs = xs, unit_n = n;
+  clean_up(true);
+  dir.write("NET.obn", with_mse(read_fixture(example + ".obn"), [](const std::string& mse) {
+              return std::to_string(std::stold(mse) * 10000);
+            }));
+  solve_project("NET", "2\n");
+  EXPECT_EQ(kct, 4);
+  real xs_top = 0, q_top = 0;
+  for (long p = 1; p <= n2; ++p) xs_top = std::max(xs_top, std::fabs(unit_xs[p]));
+  for (long k = 1; k <= n2v; ++k) q_top = std::max(q_top, std::fabs(unit_n[k]));
+  for (long p = 1; p <= n2; ++p) EXPECT_NEAR(static_cast<double>(xs[p]), static_cast<double>(unit_xs[p]), 1e-9 * static_cast<double>(xs_top)) << p;
+  for (long k = 1; k <= n2v; ++k) EXPECT_NEAR(static_cast<double>(n[k] * 1e-8L), static_cast<double>(unit_n[k]), 1e-9 * static_cast<double>(q_top)) << k;
+}
+
 TEST_F(AdjustmentTest, FixedCoordinatesAgreeWithTheFullDesignMatrixSolvedByQR) {
   copy_project(dir, example, "NET");
   Independent ind("NET.cor", "NET.obn");
@@ -333,6 +367,75 @@ TEST_F(AdjustmentTest, WolfSpatialDistancesReproduceThePublishedResult) {
   for (int c = 0; c < 3; ++c) {
     long p = 3 * st - 2 + c;
     EXPECT_NEAR(std::sqrt(static_cast<double>(sa2 * n[idx(p, p)])), published[c], 0.0005) << c;
+  }
+}
+
+// The m.s.e. reaches the residual pass through "tempora1" with 6 decimals, while the normal
+// equations take it exactly. With every m.s.e. of Wolf's network scaled by c the solution stays
+// and every weight, so the variance, scales by 1 / c^2; from the smallest accepted m.s.e.
+// (0.001) up, the variance keeps that law within 0.1 %, also for an m.s.e. of more than 6
+// decimals. A smaller one is refused (0.0000014 printed twice the variance, 0.0000004 inf).
+TEST_F(AdjustmentTest, TheVarianceScalesWithTheMseFromTheSmallestAccepted) {
+  const std::string stem = std::string(GEOFIT3_FIXTURES) + "/reference/WOLF3DD";
+  auto variance_with_mse = [&](const std::string& mse) {
+    dir.write("WOLF.cor", read_fixture(stem + ".cor"));
+    dir.write("WOLF.obn", with_mse(read_fixture(stem + ".obn"), [&](const std::string&) { return mse; }));
+    solve_project("WOLF", "1\n1\n7\n2\n7\n3\n7\n4\n7\n0\n");
+    write_first_report();
+    const real variance = sa2;
+    clean_up(true);
+    return variance;
+  };
+  const real unit = variance_with_mse("1");
+  EXPECT_NEAR(static_cast<double>(unit), 1.0000, 0.00005);  // published
+  for (const char* mse : {"0.001", "0.0012345678", "0.0099999", "100000"}) {
+    const real c = std::strtold(mse, nullptr);
+    EXPECT_NEAR(static_cast<double>(variance_with_mse(mse) * c * c / unit), 1.0, 1e-3) << mse;
+  }
+  try {
+    variance_with_mse("0.0000014");
+    ADD_FAILURE() << "accepted an m.s.e. of 0.0000014";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.message, "WOLF.obn line 1: the m.s.e. \"0.0000014\" is outside 0.001 to 100000 cm");
+  }
+}
+
+// Station 3 halfway along the 200 m line 1-2, delta off it, reached by two horizontal distances:
+// its y is determined only through delta / 100 m, Q(y, y) = (100^2 + delta^2) / (8 delta^2) cm^2
+// (weights 4 from m.s.e. 0.5 cm; the distances are symmetric, so Q(x, y) = 0). The relative
+// pivot test of chol passes every delta > 0 with fixed coordinates; the datum step refuses a
+// coordinate whose cofactor is 1e10 times that of the best-determined one (1 mm off here), in
+// either frame.
+TEST_F(AdjustmentTest, ANearlySingularPointIsRefusedAndAWeakOneSolved) {
+  struct Case {
+    const char *delta, *answers, *message;
+  } cases[] = {
+      {"0.00000001", "1\n1\n7\n2\n7\n0\n", "The normal equations are nearly singular at station 3"},
+      // In the free network E^T E mixes into that row, and the pivot test refuses it already.
+      {"0.00000001", "2\n", "The normal equations are singular: the datum defect is not removed"},
+      {"0.0001", "2\n", "The normal equations are nearly singular at station 3"},
+      {"0.001", "1\n1\n7\n2\n7\n0\n", "The normal equations are nearly singular at station 3"},
+      {"0.01", "1\n1\n7\n2\n7\n0\n", nullptr},
+      {"0.01", "2\n", nullptr},
+      {"0", "1\n1\n7\n2\n7\n0\n", "The normal equations are singular: the datum defect is not removed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.delta) + ", answers " + c.answers);
+    dir.write("NET.cor", std::string("1 0 0 100\n2 200 0 100\n3 100 ") + c.delta + " 100\n");
+    dir.write("NET.obn", "1 3 0 100.001 0.5 3 0 0\n2 3 0 99.999 0.5 3 0 0\n1 2 0 200.002 0.5 3 0 0\n"
+                         "1 3 0 0.001 0.3 6 0 0\n2 3 0 0.002 0.3 6 0 0\n");
+    try {
+      solve_project("NET", c.answers);
+      EXPECT_EQ(c.message, nullptr) << "solved";
+      if (icon == 1) {
+        const long double delta = std::strtold(c.delta, nullptr), p = 3 * idinv[3] - 1;
+        EXPECT_NEAR(static_cast<double>(n[idx(p, p)] / ((10000 + delta * delta) / (8 * delta * delta))), 1.0, 1e-9);
+      }
+    } catch (const Failure& failure) {
+      ASSERT_NE(c.message, nullptr) << failure.message;
+      EXPECT_EQ(failure.message, c.message);
+    }
+    clean_up(false);
   }
 }
 

@@ -2,6 +2,8 @@
 // of the stations and the list of instrument stations.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "state/failure.h"
 #include "state/globals.h"
 #include "driver/run.h"
@@ -100,6 +102,8 @@ TEST_F(ProjectFilesTest, ABrokenProjectIsRefusedWithFileLineAndFault) {
     std::string cor, obn, message;
   } cases[] = {
       {"", ok_obs, "NET.cor holds no station"},
+      {square, "", "NET.obn holds no observation"},
+      {square, " \n\t\r\n", "NET.obn holds no observation"},
       {"10 0 0 100\n3 100 x 101\n", ok_obs, "NET.cor line 2: field 3 \"x\" is not a number"},
       {"10 0 0 100\n3.5 100 0 101\n", ok_obs, "NET.cor line 2: field 1 \"3.5\" is not a whole number"},
       {"10 0 0 100\n3 100 0\n", ok_obs, "NET.cor line 2: the record ends before its field 4"},
@@ -134,11 +138,36 @@ TEST_F(ProjectFilesTest, ABrokenProjectIsRefusedWithFileLineAndFault) {
       {square, "10 3 70000 100.0 1 3 0 0\n", "NET.obn line 1: field 3 is not a 16-bit whole number"},
       {square, "10 10 0 0.0 1 6 0 0\n", "NET.obn line 1: the observation goes from station 10 to itself"},
       // Stations at one horizontal position: the horizontal observations are undefined ...
-      {square + std::string("5 0 0 50\n"), "10 5 0 0.0 10 1 0 0\n", "NET.obn line 1: stations 10 and 5 are at one horizontal position"},
-      {square + std::string("5 0 0 50\n"), "3 7 10 0.0 10 2 0 0\n10 3 5 0.0 10 2 0 0\n", "NET.obn line 2: stations 10 and 5 are at one horizontal position"},
-      {square + std::string("5 0 0 50\n"), "10 5 0 50.0 1 3 0 0\n", "NET.obn line 1: stations 10 and 5 are at one horizontal position"},
-      {square + std::string("5 0 0 50\n"), "10 5 0 0.0 10 5 1 1\n", "NET.obn line 1: stations 10 and 5 are at one horizontal position"},
-      {square + std::string("5 0 0 100\n"), "10 5 0 50.0 1 4 0 0\n", "NET.obn line 1: stations 10 and 5 are at one point"},
+      {square + std::string("5 0 0 50\n"), "10 5 0 0.0 10 1 0 0\n", "NET.obn line 1: stations 10 and 5 are closer than 0.001 m horizontally"},
+      {square + std::string("5 0 0 50\n"), "3 7 10 0.0 10 2 0 0\n10 3 5 0.0 10 2 0 0\n", "NET.obn line 2: stations 10 and 5 are closer than 0.001 m horizontally"},
+      {square + std::string("5 0 0 50\n"), "10 5 0 50.0 1 3 0 0\n", "NET.obn line 1: stations 10 and 5 are closer than 0.001 m horizontally"},
+      {square + std::string("5 0 0 50\n"), "10 5 0 0.0 10 5 1 1\n", "NET.obn line 1: stations 10 and 5 are closer than 0.001 m horizontally"},
+      {square + std::string("5 0 0 100\n"), "10 5 0 50.0 1 4 0 0\n", "NET.obn line 1: stations 10 and 5 are closer than 0.001 m"},
+      // ... and so are two stations closer than the 0.001 m that the model resolves.
+      {square + std::string("5 1e-200 0 50\n"), "10 5 0 0.0 10 1 0 0\n", "NET.obn line 1: stations 10 and 5 are closer than 0.001 m horizontally"},
+      {square + std::string("5 0.0005 0.0005 100.0005\n"), "10 5 0 50.0 1 4 0 0\n", "NET.obn line 1: stations 10 and 5 are closer than 0.001 m"},
+      // Numbers that only a reading of every form strtold knows would take, or beyond what the
+      // arithmetic (square roots and arc tangents in double) carries.
+      {"10 0x1p3000 0 100\n", ok_obs, "NET.cor line 1: field 2 \"0x1p3000\" is not a number"},
+      {"10 0 0 100\n3 100 0 -inf\n", ok_obs, "NET.cor line 2: field 4 \"-inf\" is not a number"},
+      {"10 0 0 100\n3 100 0 infinity\n", ok_obs, "NET.cor line 2: field 4 \"infinity\" is not a number"},
+      {"10 0 0 100\n3 100 1e99999 101\n", ok_obs, "NET.cor line 2: field 3 \"1e99999\" is not a number"},
+      {"10 0 0 100\n3 .e5 0 101\n", ok_obs, "NET.cor line 2: field 2 \".e5\" is not a number"},
+      {"10 0 0 100\n0x7 100 0 101\n", ok_obs, "NET.cor line 2: field 1 \"0x7\" is not a whole number"},
+      {"10 1e200 0 100\n", ok_obs, "NET.cor line 1: X \"1e200\" is outside -10000000 to 10000000 m"},
+      {"10 0 0 100\n3 100 -10000000.001 101\n", ok_obs, "NET.cor line 2: Y \"-10000000.001\" is outside -10000000 to 10000000 m"},
+      {"10 0 0 1e4000\n", ok_obs, "NET.cor line 1: Z \"1e4000\" is outside -10000000 to 10000000 m"},
+      {square, "10 3 7 1e154 1 2 0 0\n", "NET.obn line 1: the observed value \"1e154\" is outside -400 to 400 grad"},
+      {square, ok_obs + "10 3 9 -400.5 1 1 0 0\n", "NET.obn line 2: the observed value \"-400.5\" is outside -400 to 400 grad"},
+      {square, ok_obs + "10 3 0 -5 1 3 0 0\n", "NET.obn line 2: the observed value \"-5\" is outside 0.001 to 10000000 m"},
+      {square, ok_obs + "10 3 0 0 1 4 0 0\n", "NET.obn line 2: the observed value \"0\" is outside 0.001 to 10000000 m"},
+      {square, ok_obs + "10 3 0 2e7 1 6 0 0\n", "NET.obn line 2: the observed value \"2e7\" is outside -10000000 to 10000000 m"},
+      {square, ok_obs + "10 3 0 100 0.0000014 3 0 0\n", "NET.obn line 2: the m.s.e. \"0.0000014\" is outside 0.001 to 100000 cm"},
+      {square, ok_obs + "10 3 0 100 1e300 5 0 0\n", "NET.obn line 2: the m.s.e. \"1e300\" is outside 0.001 to 100000 cc"},
+      {square, ok_obs + "10 3 0 100 0x10 5 0 0\n", "NET.obn line 2: field 5 \"0x10\" is not a number"},
+      {square, ok_obs + "10 3 0 100 1 5 nan 0\n", "NET.obn line 2: field 7 \"nan\" is not a number"},
+      {square, ok_obs + "10 3 0 100 1 5 1e200 0\n", "NET.obn line 2: the instrument height \"1e200\" is outside -1000 to 1000 m"},
+      {square, ok_obs + "10 3 0 100 1 3 0 -1000.01\n", "NET.obn line 2: the target height \"-1000.01\" is outside -1000 to 1000 m"},
   };
   for (const auto& c : cases) {
     reset_globals();
@@ -152,6 +181,43 @@ TEST_F(ProjectFilesTest, ABrokenProjectIsRefusedWithFileLineAndFault) {
     std::fclose(fptr4);
     std::fclose(fptr5);
   }
+}
+
+// A directory in place of a project file opens for reading on POSIX systems, but gives no byte;
+// it is refused, and not taken for an empty file.
+TEST_F(ProjectFilesTest, ADirectoryInPlaceOfAProjectFileIsRefused) {
+  for (const char* ext : {".cor", ".obn"}) {
+    reset_globals();
+    dir.write("NET.cor", square);
+    dir.write("NET.obn", "10 3 7 100.0 1 2 0 0\n");
+    std::filesystem::remove(dir.path() + "/NET" + ext);
+    std::filesystem::create_directory(dir.path() + "/NET" + ext);
+    projectname = "NET";
+    ASSERT_TRUE(open_project_files());
+    try {
+      check_project();
+      ADD_FAILURE() << "accepted a directory NET" << ext;
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.message, std::string("NET") + ext + " cannot be read");
+    }
+    std::fclose(fptr4);
+    std::fclose(fptr5);
+    std::filesystem::remove(dir.path() + "/NET" + ext);
+  }
+}
+
+// The bounds of every range are inside it.
+TEST_F(ProjectFilesTest, NumbersAtTheBoundsOfTheirRangesAreAccepted) {
+  open_project("10 -10000000 10000000 -1e7\n3 0 0 0\n7 0.001 0 1000\n",
+               "10 3 7 -400 0.001 2 1000 -1000\n"
+               "3 10 0 400 1e5 5 -1000 1000\n"
+               "3 7 0 0.001 0.001 3 0 0\n"        // 0.001 m apart: just far enough
+               "7 3 0 1e7 100000 4 0 0\n"
+               "7 10 0 -10000000 0.001 6 0 0\n"
+               "7 3 0 +1.5E+2 1 6 0 0\n");         // sign and exponent letters
+  EXPECT_NO_THROW(check_project());
+  std::fclose(fptr4);
+  std::fclose(fptr5);
 }
 
 TEST_F(ProjectFilesTest, StationsAtOneHorizontalPositionAreFineForSpatialDistanceAndLevelling) {

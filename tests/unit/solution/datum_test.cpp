@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "state/failure.h"
@@ -427,6 +428,47 @@ TEST(DatumInner, MapGridCoordinatesGiveTheSameSolution) {
   const InnerResult grid = solve_free(network4(500000, 5000000, 0), 4);
   EXPECT_LT(max_abs(grid.Q - local.Q), 1e-9L * max_abs(local.Q));
   EXPECT_LT(max_abs(grid.xs - local.xs), 1e-9L * max_abs(local.xs));
+}
+
+// Every weight scaled by one factor (every m.s.e. by its inverse root): the free network keeps
+// its solution and Q scales by the inverse of the factor. N + E^T E is not scale-invariant: at
+// the extreme factors its inversion fails the relative pivot test unless E is scaled to N.
+TEST(DatumInner, ExtremeScalesOfTheWeightsGiveTheSameFreeNetwork) {
+  for (const InnerCase& c : {InnerCase{"four", [] { return network4(); }, 4}, InnerCase{"five", network5, 5}}) {
+    const auto build = c.build;
+    const int16 d = c.defect;
+    const InnerResult unit = solve_free(build(), d);
+    for (long double f : {1e-8L, 1e-10L, 1e-14L, 1e10L, 1e14L}) {
+      SCOPED_TRACE(testing::Message() << "defect " << d << ", weights x " << static_cast<double>(f));
+      Network net = build();
+      for (auto& row : net.rows) row.weight *= f;
+      const InnerResult scaled = solve_free(net, d);
+      EXPECT_EQ(kct, d);
+      EXPECT_LT(max_abs(scaled.Q * f - unit.Q), 1e-9L * max_abs(unit.Q));
+      EXPECT_LT(max_abs(scaled.xs - unit.xs), 1e-9L * max_abs(unit.xs));
+      expect_sentinels();
+    }
+  }
+}
+
+// A station 1000 km from three others 1 km apart (found by fuzzing): the rotation row of E is 1e11
+// times the size of the translation rows and of N, and N + E^T E loses the small cofactors of
+// that station (C(x, x) came out 9 % off; weighted to the size of N with the trace, the
+// translations were lost instead and every variance of x was negative). Weighted row by row, Q
+// is the pseudo-inverse, its smallest diagonal element too.
+TEST(DatumInner, AStationFarFromTheOthersGivesThePseudoInverse) {
+  Network net;
+  net.X = {0, 1000, 0, 1000};
+  net.Y = {1000000, 1000, 0, 0};
+  net.Z = {0, 0, 0, 0};
+  for (auto [i, j, set] : {std::tuple{0, 2, 0}, {0, 3, 0}, {1, 2, 1}, {1, 3, 1}, {2, 0, 2}, {2, 1, 2}, {2, 3, 2}})
+    net.direction(i, j, set);
+  for (auto [i, j] : {std::pair{0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}}) net.distance(i, j);
+  for (auto [i, j] : {std::pair{0, 1}, {1, 2}, {2, 3}}) net.height(i, j);
+  const InnerResult r = solve_free(net, 4);
+  const MatL pinv = pseudo_inverse(r.N);
+  EXPECT_LT(max_abs(r.Q - pinv), 1e-9L * max_abs(pinv));
+  for (long p = 0; p < r.Q.rows(); ++p) EXPECT_NEAR(static_cast<double>(r.Q(p, p) / pinv(p, p)), 1.0, 1e-6) << p;
 }
 
 TEST(DatumInner, DefectLargerThanCountedEndsTheAdjustment) {
