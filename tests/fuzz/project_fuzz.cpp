@@ -31,6 +31,7 @@
 #include "quality/quality.h"
 #include "report/report.h"
 #include "solution/solution.h"
+#include "state/created_files.h"
 #include "state/failure.h"
 #include "state/globals.h"
 
@@ -87,7 +88,7 @@ void expect_finite(const std::vector<real>& values) {
 // variance, lies.
 void expect_truthful_solution() {
   std::fflush(fptr6);
-  const std::string report = read_fixture(fname3);
+  const std::string report = read_fixture(draft_name(fname3));  // the report before it takes its place
   for (const char* word : {"nan", "NAN", "inf", "INF"})
     expect(report.find(word) == std::string::npos, "the report prints ", word);
   expect(std::isfinite(sa2) && sa2 >= 0, "the variance is not a variance");
@@ -137,7 +138,11 @@ bool run_headless(bool answered) {
       expect(text.find("changed during the run") == std::string::npos && text.find("scratch") == std::string::npos,
              "the passes read the files otherwise than the check: ", text);
     show((accepted ? "failed: " : "refused: ") + text);
-    show_message_box(text);
+    // The key that closes the box may be the end of the answers, which ends the run there.
+    try {
+      show_message_box(text);
+    } catch (const con::RunEnd&) {
+    }
     clean_up(false);
   } catch (const con::RunEnd& end) {
     expect(end.status == 1, "the end of the answers ends with status ", std::to_string(end.status));
