@@ -159,7 +159,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // Every process of a fuzzing run works in a directory of its own, entered for each input only
   // (the fuzzer's own paths stay relative to where it was started): the scratch files of a run
   // have fixed names.
-  std::string name = (std::filesystem::temp_directory_path() / "geofit3-fuzz-XXXXXX").string();
+  // mkdtemp replaces the six trailing X of the template.
+  std::string name = (std::filesystem::temp_directory_path() / ("geofit3-fuzz-" + std::string(6, 'X'))).string();
   expect(mkdtemp(name.data()) != nullptr, "no working directory");
   work_dir = name;
   std::atexit([] {
