@@ -61,8 +61,6 @@ namespace {
 constexpr long panel = 32;       // columns of L formed per step, even
 constexpr long row_panel = 64;   // rows of T formed per step, even
 constexpr long stretch = 256;    // terms of a long sum taken at a time, operands kept in cache
-constexpr long group_pairs = 2;  // pairs of columns of T formed side by side by one item
-constexpr long band = 64;        // rows of T formed by all members between two meetings, even
 constexpr long block_cols = 64;  // columns of A^-1 per block of the product
 constexpr long tile_rows = 16;   // rows of A^-1 per item of the product, even
 // Distance of two copied columns; the padding keeps them off the same cache sets.
