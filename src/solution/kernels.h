@@ -3,6 +3,8 @@
 // operation and the order of the terms of every sum and take their speed from threads, streaming
 // operands and skipping exactly-zero terms. The packed arrays are 1-based: p points to element 0.
 #pragma once
+#include <type_traits>
+
 #include "platform/console.h"
 #include "state/real.h"
 
@@ -19,26 +21,58 @@ inline constexpr long fast_chol_order = 96;
 bool chol_plain(real* p, long m);
 bool chol_fast(real* p, long m, int threads = 0);
 
+// An 80-bit number as the exact sum hi + lo of two doubles, hi the nearest double to it. The x87
+// unit loads an 80-bit number (fld m80) in about four cycles on this kind of machine, and a
+// double and the sum with a second one (fld m64, fadd m64) in about one each, so operands that
+// many tiles read are copied once in this form.
+struct Split {
+  double hi, lo;
+};
+
+// Splits v into s; false when no such pair gives back v exactly, sign of zero included: v
+// infinite or NaN, beyond the largest double, or so small that lo falls below the doubles.
+bool split_exactly(real v, Split& s);
+
+inline real value(real v) { return v; }
+inline real value(const Split& s) { return static_cast<real>(s.hi) + static_cast<real>(s.lo); }
+
+// The 2 x 2 tile of `dots` with one or both operand pairs split (split_tiles.cpp): t[2a + b] +=
+// the sum of x_a[j] * y_b[j] over j in [0, n), n > 0, in increasing j, all four sums on the
+// register stack. The compiler's own code for this loop parks a sum in memory.
+void tile22(const real* x0, const real* x1, const Split* y0, const Split* y1, long n, real* t);
+void tile22(const Split* x0, const Split* x1, const real* y0, const real* y1, long n, real* t);
+void tile22(const Split* x0, const Split* x1, const Split* y0, const Split* y1, long n, real* t);
+
 // The loop that every long sum of chol_fast runs in: s[a * stride + b] += the sum of
 // x[a][j] * y[b][j] over j in [lo, hi), for R rows and C columns (each 1 or 2), each of the R * C
-// sums in increasing j, carried side by side in registers. Its 2 x 2 form is the tile whose rate
-// from L1 bounds the kernel: the x87 unit multiplies only from its register stack, and a 2 x 2
-// tile is the largest whose sums and operands fit the eight registers.
-template <int R, int C>
-inline void dots(const real* const (&x)[R], const real* const (&y)[C], long lo, long hi, real* s,
+// sums in increasing j, carried side by side in registers. The operands are 80-bit numbers or
+// their exact splits (X, Y: real or Split); either way a product is that of the same two 80-bit
+// numbers. Its 2 x 2 form is the tile: the x87 unit multiplies only from its register stack,
+// and a 2 x 2 tile is the largest whose sums and operands fit the eight registers. With 80-bit
+// operands on both sides the tile's rate is that of its four fld m80 a step; with one side split
+// it runs about 1.6 times as fast.
+template <int R, int C, typename X = real, typename Y = real>
+inline void dots(const X* const (&x)[R], const Y* const (&y)[C], long lo, long hi, real* s,
                  long stride) {
-  real t[R][C];
-  for (int a = 0; a < R; ++a)
-    for (int b = 0; b < C; ++b) t[a][b] = s[a * stride + b];
-  for (long j = lo; j < hi; ++j) {
-    real u[R], v[C];
-    for (int a = 0; a < R; ++a) u[a] = x[a][j];
-    for (int b = 0; b < C; ++b) v[b] = y[b][j];
+  if constexpr (R == 2 && C == 2 && !(std::is_same_v<X, real> && std::is_same_v<Y, real>)) {
+    if (lo >= hi) return;
+    real t[4] = {s[0], s[1], s[stride], s[stride + 1]};
+    tile22(x[0] + lo, x[1] + lo, y[0] + lo, y[1] + lo, hi - lo, t);
+    s[0] = t[0], s[1] = t[1], s[stride] = t[2], s[stride + 1] = t[3];
+  } else {
+    real t[R][C];
     for (int a = 0; a < R; ++a)
-      for (int b = 0; b < C; ++b) t[a][b] += u[a] * v[b];
+      for (int b = 0; b < C; ++b) t[a][b] = s[a * stride + b];
+    for (long j = lo; j < hi; ++j) {
+      real u[R], v[C];
+      for (int a = 0; a < R; ++a) u[a] = value(x[a][j]);
+      for (int b = 0; b < C; ++b) v[b] = value(y[b][j]);
+      for (int a = 0; a < R; ++a)
+        for (int b = 0; b < C; ++b) t[a][b] += u[a] * v[b];
+    }
+    for (int a = 0; a < R; ++a)
+      for (int b = 0; b < C; ++b) s[a * stride + b] = t[a][b];
   }
-  for (int a = 0; a < R; ++a)
-    for (int b = 0; b < C; ++b) s[a * stride + b] = t[a][b];
 }
 
 // The pivot test of the factorisation: the radicand A(k, k) - sum L(k, j)^2 must be clearly

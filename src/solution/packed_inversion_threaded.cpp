@@ -48,6 +48,7 @@
 //   same numbers, and the first failing one fails here too. p then holds a partial factor that
 //   must not be used. A thread that cannot be started throws std::system_error before p changes.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -69,6 +70,7 @@ static_assert(block_cols % tile_rows == 0, "an item of the product lies in its b
 
 // Row r of the packed matrix: row(p, r)[c] is element (r, c), c = 1 .. r.
 real* row(real* p, long r) { return p + packed_size(r - 1); }
+const real* row(const real* p, long r) { return p + packed_size(r - 1); }
 
 // Calls fn.template operator()<R, C>() for the shape rows x cols, each 1 or 2.
 template <typename F>
@@ -92,6 +94,59 @@ long item_size(long count, int members, long most) {
   return std::clamp(h, 2L, most);
 }
 
+// Moves one element into a copy: the bytes as integers, since an x87 load and store would cost
+// as much as a multiply-add, or split. False when it does not split exactly.
+bool copy_element(const real* from, real* to) {
+  std::memcpy(to, from, sizeof(real));
+  return true;
+}
+bool copy_element(const real* from, Split* to) { return split_exactly(*from, *to); }
+
+// Copied operands of one step, split when every element split exactly, else the 80-bit numbers.
+struct Copy {
+  const Split* split;  // null when some element did not split
+  const real* whole;
+  template <typename F>
+  void visit(F&& fn) const {
+    if (split)
+      fn(split);
+    else
+      fn(whole);
+  }
+};
+
+// The buffers behind a Copy: `fill(item, base)` copies the item-th part of a step's operands into
+// base (a Split* or real*) with copy_element and tells whether all of it split. The 80-bit
+// buffer is made only for a step where some element does not split.
+class CopiedOperands {
+ public:
+  explicit CopiedOperands(long size) : split_(size) {}
+  template <typename Fill>
+  Copy make(Team& team, long items, Fill&& fill) {
+    std::atomic<bool> exact{true};
+    team.run(items, [&](long item, int) {
+      if (!fill(item, split_.data())) exact = false;
+    });
+    if (exact) return {split_.data(), nullptr};
+    whole_.resize(split_.size());
+    team.run(items, [&](long item, int) { fill(item, whole_.data()); });
+    return {nullptr, whole_.data()};
+  }
+
+ private:
+  std::vector<Split> split_;
+  std::vector<real> whole_;
+};
+
+// Columns [1, end) of row r into to[1 .. end - 1].
+template <typename T>
+bool copy_row(const real* p, long r, long end, T* to) {
+  const real* x = row(p, r);
+  for (long j = 1; j < end; ++j)
+    if (!copy_element(x + j, to + j)) return false;
+  return true;
+}
+
 // f[r] = first column of row r of A that is not zero (r for a row that is zero up to its
 // diagonal); L(r, j) = A(r, j) is zero for every j < f[r].
 std::vector<long> profile(Team& team, real* p, long m) {
@@ -111,29 +166,30 @@ std::vector<long> profile(Team& team, real* p, long m) {
 // ---- Factorisation A = L L^T --------------------------------------------------------------
 
 // The matrix and the parked sums of the current panel [k0, k0 + panel): s[i * panel + k - k0]
-// holds the terms j < k0 of the sum of L(i, k), k < i, and of the pivot of row i, k = i.
+// holds the terms j < k0 of the sum of L(i, k), k < i, and of the pivot of row i, k = i. The
+// panel's rows of L before the panel, which every row meets, are copied: row k at
+// rows + (k - k0) * pitch, columns 1 .. k0 - 1.
 struct Factor {
   real* p;
   const long* f;
   long m;
   real* s;
+  Copy rows;
+  long pitch;
 };
 
-// Adds to the sums s[a * stride + b] of the tile of the R rows from i and the C columns from k
+// Adds to the sums s[a * stride + b] of the tile of the R rows from i and the C rows y from k
 // the terms L(i + a, j) L(k + b, j), j in [j0, j1), that are not in front of the profiles.
-template <int R, int C>
-void factor_sums(real* p, const long* f, long i, long k, long j0, long j1, real* s, long stride) {
+template <int R, int C, typename Y>
+void factor_sums(real* p, const long* f, long i, long k, const Y* const (&y)[C], long j0, long j1,
+                 real* s, long stride) {
   const real* x[R];
-  const real* y[C];
   long fx = f[i], fy = f[k];
   for (int a = 0; a < R; ++a) {
     x[a] = row(p, i + a);
     fx = std::min(fx, f[i + a]);
   }
-  for (int b = 0; b < C; ++b) {
-    y[b] = row(p, k + b);
-    fy = std::min(fy, f[k + b]);
-  }
+  for (int b = 0; b < C; ++b) fy = std::min(fy, f[k + b]);
   dots<R, C>(x, y, std::max({j0, fx, fy}), j1, s, stride);
 }
 
@@ -142,16 +198,20 @@ void factor_sums(real* p, const long* f, long i, long k, long j0, long j1, real*
 // stretch is in the cache. A tile on the diagonal also forms the sum above it, never used.
 void parked_sums(const Factor& w, long lo, long hi, long k0, long k1) {
   std::fill(w.s + lo * panel, w.s + hi * panel, real(0));
-  for (long j0 = 1; j0 < k0; j0 += stretch) {
-    const long j1 = std::min(j0 + stretch, k0);
-    for (long i = lo; i < hi; i += 2) {
-      const long rows = std::min(2L, hi - i), end = std::min(k1, i + rows);
-      for (long k = k0; k < end; k += 2)
-        shaped(rows, end - k, [&]<int R, int C>() {
-          factor_sums<R, C>(w.p, w.f, i, k, j0, j1, w.s + i * panel + (k - k0), panel);
-        });
+  w.rows.visit([&](const auto* copy) {
+    for (long j0 = 1; j0 < k0; j0 += stretch) {
+      const long j1 = std::min(j0 + stretch, k0);
+      for (long i = lo; i < hi; i += 2) {
+        const long rows = std::min(2L, hi - i), end = std::min(k1, i + rows);
+        for (long k = k0; k < end; k += 2)
+          shaped(rows, end - k, [&]<int R, int C>() {
+            decltype(copy) y[C];
+            for (int b = 0; b < C; ++b) y[b] = copy + (k + b - k0) * w.pitch;
+            factor_sums<R, C>(w.p, w.f, i, k, y, j0, j1, w.s + i * panel + (k - k0), panel);
+          });
+      }
     }
-  }
+  });
 }
 
 // Completes a tile of rows i.. below the diagonal block of the panel [k0, k1): the terms of
@@ -166,9 +226,9 @@ void factor_finish(real* p, const long* f, long i, long k, long k0, real* s, lon
     fx = std::min(fx, f[i + a]);
   }
   if (fx >= k + C) return;  // in front of every row's profile: L keeps the zeros of A
-  factor_sums<R, C>(p, f, i, k, k0, k, s, stride);
   const real* y[C];
   for (int b = 0; b < C; ++b) y[b] = row(p, k + b);
+  factor_sums<R, C>(p, f, i, k, y, k0, k, s, stride);
   for (int a = 0; a < R; ++a) x[a][k] = (x[a][k] - s[a * stride]) / y[0][k];
   if (C == 2) {
     for (int a = 0; a < R; ++a) {
@@ -215,10 +275,15 @@ bool diagonal_block(const Factor& w, long k0, long k1) {
 // the next step needs complete.
 bool factorise(Team& team, real* p, const long* f, long m) {
   std::vector<real> sums((m + 1) * panel);
-  const Factor w{p, f, m, sums.data()};
+  const long pitch = m + 1;
+  CopiedOperands copies(panel * pitch);
   for (long k0 = 1; k0 <= m; k0 += panel) {
     chol_progress(0, k0 - 1, m);
     const long k1 = std::min(k0 + panel, m + 1);
+    const Copy panel_rows = copies.make(team, k1 - k0, [&](long item, auto* to) {
+      return copy_row(p, k0 + item, k0, to + item * pitch);
+    });
+    const Factor w{p, f, m, sums.data(), panel_rows, pitch};
     const long rows = m - k0 + 1, h = item_size(rows, team.size(), panel);
     team.run((rows + h - 1) / h, [&](long item, int) {
       const long lo = k0 + item * h, hi = std::min(lo + h, m + 1);
@@ -234,46 +299,52 @@ bool factorise(Team& team, real* p, const long* f, long m) {
 // ---- Inversion of the factor T = L^-1 -----------------------------------------------------
 
 // Copy of element (r, c0 + q), r in [r0, r1), into s[q * pitch + r - r0] for q < count; zero
-// above the diagonal.
-// The bytes are moved as integers: an x87 load and store would cost as much as a multiply-add.
-void copy_strip(real* p, long r0, long r1, long c0, long count, real* s, long pitch) {
+// above the diagonal. False when s is split and an element does not split exactly.
+template <typename T>
+bool copy_strip(const real* p, long r0, long r1, long c0, long count, T* s, long pitch) {
   const real zero = 0;
   for (long r = r0; r < r1; ++r) {
     const real* x = row(p, r);
     for (long q = 0; q < count; ++q)
-      std::memcpy(s + q * pitch + (r - r0), c0 + q <= r ? x + c0 + q : &zero, sizeof(real));
+      if (!copy_element(c0 + q <= r ? x + c0 + q : &zero, s + q * pitch + (r - r0))) return false;
   }
+  return true;
 }
 
 // The rows [r0, r1) of T being formed, column by column: s[c * row_panel + i - r0] holds first
 // the terms j < r0 of the sum of T(i, c), then T(i, c). finite[c]: every T(., c) so far is
-// finite, so that terms in front of a row's profile may be skipped.
+// finite, so that terms in front of a row's profile may be skipped. The panel's rows of L before
+// the panel, which every block of columns meets, are copied: row i at rows + (i - r0) * pitch,
+// columns 1 .. r0 - 1.
 struct Inverse {
   real* p;
   const long* f;
   long m, r0, r1;
   real* s;
   char* finite;
+  Copy rows;
+  long pitch;
 };
 
 // The terms j in [j0, j1), j1 <= r0, of the sums of the rows i.. (R) in the columns c.. (C),
 // strip[(c - c0) * strip_pitch + j - j0] = T(j, c): the first term j = c of column c when the
 // stretch holds it, then the terms from c + 1 on, without those in front of the rows' profile
 // while the columns are finite. A product is formed as T(j, c) L(i, j), the same number as
-// L(i, j) T(j, c).
-template <int R, int C>
-void inverse_sums(const Inverse& w, long i, long c, const real* strip, long c0, long j0, long j1) {
-  const real* x[R];
+// L(i, j) T(j, c). `copy` holds the panel's rows of L.
+template <int R, int C, typename X>
+void inverse_sums(const Inverse& w, const X* copy, long i, long c, const real* strip, long c0,
+                  long j0, long j1) {
+  const X* x[R];
   const real* y[C];
   for (int b = 0; b < C; ++b) y[b] = strip + (c + b - c0) * strip_pitch;
   long fx = w.f[i];
   for (int a = 0; a < R; ++a) {
-    x[a] = row(w.p, i + a) + j0;
+    x[a] = copy + (i + a - w.r0) * w.pitch + j0;
     fx = std::min(fx, w.f[i + a]);
   }
   real* s = w.s + c * row_panel + (i - w.r0);  // (column c + b, row i + a): s[b * row_panel + a]
   if (j0 <= c && c < j1)
-    for (int a = 0; a < R; ++a) s[a] += y[0][c - j0] * x[a][c - j0];
+    for (int a = 0; a < R; ++a) s[a] += y[0][c - j0] * value(x[a][c - j0]);
   bool skip = true;
   for (int b = 0; b < C; ++b) skip = skip && w.finite[c + b];
   const long lo = std::max({j0, c + 1, skip ? fx : 0L});
@@ -288,10 +359,12 @@ void inverse_bulk(const Inverse& w, long c0, long c1, real* strip) {
   for (long j0 = c0; j0 < w.r0; j0 += stretch) {
     const long j1 = std::min(j0 + stretch, w.r0);
     copy_strip(w.p, j0, j1, c0, c1 - c0, strip, strip_pitch);
-    for (long c = c0; c < c1; c += 2)
-      for (long i = w.r0; i < w.r1; i += 2)
-        shaped(w.r1 - i, c1 - c,
-               [&]<int R, int C>() { inverse_sums<R, C>(w, i, c, strip, c0, j0, j1); });
+    w.rows.visit([&](const auto* copy) {
+      for (long c = c0; c < c1; c += 2)
+        for (long i = w.r0; i < w.r1; i += 2)
+          shaped(w.r1 - i, c1 - c,
+                 [&]<int R, int C>() { inverse_sums<R, C>(w, copy, i, c, strip, c0, j0, j1); });
+    });
   }
 }
 
@@ -355,10 +428,15 @@ void invert_factor(Team& team, real* p, const long* f, long m) {
   std::vector<real> sums((m + 1) * row_panel);
   std::vector<char> finite(m + 1, 1);
   std::vector<std::vector<real>> strips(team.size(), std::vector<real>(block_cols * strip_pitch));
+  const long pitch = m + 1;
+  CopiedOperands copies(row_panel * pitch);
   for (long r0 = 1; r0 <= m; r0 += row_panel) {
     chol_progress(1, r0 - 1, m);
     const long r1 = std::min(r0 + row_panel, m + 1);
-    const Inverse w{p, f, m, r0, r1, sums.data(), finite.data()};
+    const Copy panel_rows = copies.make(team, r1 - r0, [&](long item, auto* to) {
+      return copy_row(p, r0 + item, r0, to + item * pitch);
+    });
+    const Inverse w{p, f, m, r0, r1, sums.data(), finite.data(), panel_rows, pitch};
     const long width = item_size(r0 - 1, team.size(), block_cols);
     team.run((r0 - 1 + width - 1) / width, [&](long item, int member) {
       const long c0 = 1 + item * width;
@@ -384,57 +462,71 @@ void invert_factor(Team& team, real* p, const long* f, long m) {
 
 // One item of a block of columns [j0, j1) of A^-1: its rows [a0, a1), a0 >= j0, in the columns
 // up to the diagonal, the sums over r in [i, m] of T(r, i) T(r, j) parked in place. The block's
-// columns of T are read from its strip, also as the rows' own columns when these are in the
-// block (their places are being overwritten); other rows' columns from a private copy.
+// columns of T are read from its strip (split where they split exactly), also as the rows' own
+// columns when these are in the block (their places are being overwritten); other rows' columns
+// from a private copy.
+template <typename Y>
 struct Rows {
   real* p;
   long m, j0, j1, a0, a1;
-  const real* y;  // the block's strip: y[c * pitch + r - j0] = T(r, j0 + c), r >= j0
+  const Y* y;  // the block's strip: y[c * pitch + r - j0] = T(r, j0 + c), r >= j0
   long pitch;
-  real* x;        // private copy: x[(a - a0) * strip_pitch + r - r0] = T(r, a), r in a stretch
+  real* x;     // private copy: x[(a - a0) * strip_pitch + r - r0] = T(r, a), r in a stretch
 };
 
 // The terms r in [r0, r1) of the R x C elements from (i, j), none above the diagonal: the first
 // term r = i of row i, then the terms of both rows from r = i + 1 on. x[a][r - r0] = T(r, i + a)
 // and y[b][r - r0] = T(r, j + b).
-template <int R, int C>
-void product_sums(const Rows& w, const real* const* x, const real* const* y, long i, long j,
-                  long r0, long r1) {
+template <int R, int C, typename X, typename Y>
+void product_sums(const Rows<Y>& w, const X* const* x, const Y* const* y, long i, long j, long r0,
+                  long r1) {
   real* s = row(w.p, i) + j;  // element (i + a, j + b) at s[a * i + b]
-  const real* xi[R];
-  const real* yj[C];
+  const X* xi[R];
+  const Y* yj[C];
   for (int a = 0; a < R; ++a) xi[a] = x[i + a - w.a0];
   for (int b = 0; b < C; ++b) yj[b] = y[j + b - w.j0];
   if (r0 <= i)
-    for (int b = 0; b < C; ++b) s[b] += xi[0][i - r0] * yj[b][i - r0];
+    for (int b = 0; b < C; ++b) s[b] += value(xi[0][i - r0]) * value(yj[b][i - r0]);
   dots<R, C>(xi, yj, std::max(r0, i + 1) - r0, r1 - r0, s, i);
 }
 
-void product_rows(const Rows& w) {
+// The terms r in [r0, r1) of every element of the item, x[a] the column of T of row a0 + a.
+template <typename X, typename Y>
+void product_stretch(const Rows<Y>& w, const X* const* x, const Y* const* y, long r0, long r1) {
+  for (long i = w.a0; i < w.a1; i += 2) {
+    const long rows = std::min(2L, w.a1 - i), end = std::min(w.j1, i);
+    for (long j = w.j0; j < end; j += 2)
+      shaped(rows, end - j, [&]<int R, int C>() { product_sums<R, C>(w, x, y, i, j, r0, r1); });
+    if (i >= w.j1) continue;
+    // On the diagonal: row i alone, so that no sum is formed above it.
+    product_sums<1, 1>(w, x, y, i, i, r0, r1);
+    if (rows == 2) {
+      if (i + 1 < w.j1)
+        product_sums<1, 2>(w, x, y, i + 1, i, r0, r1);
+      else
+        product_sums<1, 1>(w, x, y, i + 1, i, r0, r1);
+    }
+  }
+}
+
+template <typename Y>
+void product_rows(const Rows<Y>& w) {
   for (long i = w.a0; i < w.a1; ++i)
     std::fill(row(w.p, i) + w.j0, row(w.p, i) + std::min(w.j1, i + 1), real(0));
   const bool in_block = w.a0 < w.j1;
-  const real* x[tile_rows];
-  const real* y[block_cols];
+  const Y* y[block_cols];
+  const Y* own[tile_rows];
+  const real* copied[tile_rows];
   for (long r0 = w.a0; r0 <= w.m; r0 += stretch) {
     const long r1 = std::min(r0 + stretch, w.m + 1);
     for (long c = 0; c < w.j1 - w.j0; ++c) y[c] = w.y + c * w.pitch + (r0 - w.j0);
-    for (long a = 0; a < w.a1 - w.a0; ++a)
-      x[a] = in_block ? y[w.a0 + a - w.j0] : w.x + a * strip_pitch;
-    if (!in_block) copy_strip(w.p, r0, r1, w.a0, w.a1 - w.a0, w.x, strip_pitch);
-    for (long i = w.a0; i < w.a1; i += 2) {
-      const long rows = std::min(2L, w.a1 - i), end = std::min(w.j1, i);
-      for (long j = w.j0; j < end; j += 2)
-        shaped(rows, end - j, [&]<int R, int C>() { product_sums<R, C>(w, x, y, i, j, r0, r1); });
-      if (i >= w.j1) continue;
-      // On the diagonal: row i alone, so that no sum is formed above it.
-      product_sums<1, 1>(w, x, y, i, i, r0, r1);
-      if (rows == 2) {
-        if (i + 1 < w.j1)
-          product_sums<1, 2>(w, x, y, i + 1, i, r0, r1);
-        else
-          product_sums<1, 1>(w, x, y, i + 1, i, r0, r1);
-      }
+    if (in_block) {
+      for (long a = 0; a < w.a1 - w.a0; ++a) own[a] = y[w.a0 + a - w.j0];
+      product_stretch(w, own, y, r0, r1);
+    } else {
+      for (long a = 0; a < w.a1 - w.a0; ++a) copied[a] = w.x + a * strip_pitch;
+      copy_strip(w.p, r0, r1, w.a0, w.a1 - w.a0, w.x, strip_pitch);
+      product_stretch(w, copied, y, r0, r1);
     }
   }
 }
@@ -444,20 +536,21 @@ void product_rows(const Rows& w) {
 // block reads these columns of T and this block reads them from the strip only.
 void multiply_transposed(Team& team, real* p, long m) {
   const long pitch = m + 1;
-  std::vector<real> strip(block_cols * pitch);
+  CopiedOperands strips(block_cols * pitch);
   std::vector<std::vector<real>> x(team.size(), std::vector<real>(tile_rows * strip_pitch));
   for (long j0 = 1; j0 <= m; j0 += block_cols) {
     chol_progress(2, j0 - 1, m);
     const long j1 = std::min(j0 + block_cols, m + 1);
-    team.run((m - j0 + stretch) / stretch, [&](long item, int) {
+    const Copy strip = strips.make(team, (m - j0 + stretch) / stretch, [&](long item, auto* to) {
       const long r0 = j0 + item * stretch;
-      real* to = strip.data() + (r0 - j0);
-      copy_strip(p, r0, std::min(r0 + stretch, m + 1), j0, j1 - j0, to, pitch);
+      return copy_strip(p, r0, std::min(r0 + stretch, m + 1), j0, j1 - j0, to + (r0 - j0), pitch);
     });
-    team.run((m - j0 + tile_rows) / tile_rows, [&](long item, int member) {
-      const long a0 = j0 + item * tile_rows;
-      const long a1 = std::min(a0 + tile_rows, m + 1);
-      product_rows({p, m, j0, j1, a0, a1, strip.data(), pitch, x[member].data()});
+    strip.visit([&]<typename Y>(const Y* y) {
+      team.run((m - j0 + tile_rows) / tile_rows, [&](long item, int member) {
+        const long a0 = j0 + item * tile_rows;
+        const long a1 = std::min(a0 + tile_rows, m + 1);
+        product_rows(Rows<Y>{p, m, j0, j1, a0, a1, y, pitch, x[member].data()});
+      });
     });
   }
 }

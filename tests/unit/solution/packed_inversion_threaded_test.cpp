@@ -2,7 +2,8 @@
 // fast kernel must leave the same bits in every element (the 10 value bytes of each 80-bit
 // number) and nothing outside the matrix changed, and on every matrix that they refuse it must
 // refuse too. Dense matrices, normal matrices of networks (with leading zeros in their rows, also
-// negative zeros), a factor whose inverse overflows, singular matrices, and teams of any size.
+// negative zeros), a factor whose inverse overflows, numbers that do not split into two doubles,
+// singular matrices, and teams of any size; and the split operands and their tile.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -251,6 +252,95 @@ TEST(CholFast, SingularMatricesAreRefusedByBoth) {
     EXPECT_FALSE(inverts(c.a, c.order)) << c.name;
     std::string why;
     EXPECT_TRUE(kernels_agree(c.a, c.order, why)) << c.name << ": " << why;
+  }
+}
+
+TEST(SplitOperands, SplitExactlyOrSayNot) {
+  // A split is exact when the number lies in the range of double's exponents with room for the
+  // eleven bits that follow its nearest double; the sign of a zero is kept.
+  const real below_2_1024 = std::ldexp(1.0L, 1024) - std::ldexp(1.0L, 960);  // 64 ones
+  const struct {
+    const char* name;
+    real v;
+    bool exact;
+  } cases[] = {
+      {"+0", 0.0L, true},
+      {"-0", -0.0L, true},
+      {"1/3", 1.0L / 3, true},
+      {"-2/3 * 10^300", -2.0L / 3 * 1e300L, true},
+      {"largest double", std::numeric_limits<double>::max(), true},
+      {"smallest subnormal double", std::ldexp(1.0L, -1074), true},
+      {"1/3 * 2^-1020: rest below the doubles", std::ldexp(1.0L / 3, -1020), false},
+      {"1/3 * 2^-1000", std::ldexp(1.0L / 3, -1000), true},
+      {"64 ones below 2^1024: rounds to infinity", below_2_1024, false},
+      {"10^-400", 1e-400L, false},
+      {"10^400", 1e400L, false},
+      {"infinity", std::numeric_limits<real>::infinity(), false},
+      {"NaN", std::numeric_limits<real>::quiet_NaN(), false},
+  };
+  for (const auto& c : cases) {
+    Split s;
+    ASSERT_EQ(split_exactly(c.v, s), c.exact) << c.name;
+    if (!c.exact) continue;
+    const real back = value(s);
+    EXPECT_EQ(std::memcmp(&back, &c.v, 10), 0) << c.name;
+  }
+}
+
+TEST(SplitOperands, TileGivesTheSumsOfThePlainLoop) {
+  // Four sums of products of random 80-bit numbers (and zeros of both signs) by the tile with
+  // one or both sides split, against the same sums in increasing order in the plain loop.
+  std::mt19937_64 gen(77);
+  std::uniform_real_distribution<double> uni(-1, 1);
+  for (long n : {1L, 2L, 3L, 17L, 256L}) {
+    std::vector<real> v(4 * n);
+    std::vector<Split> w(4 * n);
+    for (long t = 0; t < 4 * n; ++t) {
+      v[t] = t % 7 == 3 ? (t % 2 ? -0.0L : 0.0L) : static_cast<real>(uni(gen)) / 3 * std::ldexp(1.0L, t % 40);
+      ASSERT_TRUE(split_exactly(v[t], w[t]));
+    }
+    real expected[4] = {0.5L, -0.25L, 0, 1e-3L};
+    const real start[4] = {0.5L, -0.25L, 0, 1e-3L};
+    for (int a = 0; a < 2; ++a)
+      for (int b = 0; b < 2; ++b)
+        for (long j = 0; j < n; ++j) expected[2 * a + b] += v[a * n + j] * v[(2 + b) * n + j];
+    const real* x[2] = {&v[0], &v[n]};
+    const real* y[2] = {&v[2 * n], &v[3 * n]};
+    const Split* xs[2] = {&w[0], &w[n]};
+    const Split* ys[2] = {&w[2 * n], &w[3 * n]};
+    real got[3][4];
+    for (auto& g : got) std::copy(start, start + 4, g);
+    dots<2, 2>(x, ys, 0, n, got[0], 2);
+    dots<2, 2>(xs, y, 0, n, got[1], 2);
+    dots<2, 2>(xs, ys, 0, n, got[2], 2);
+    for (int kind = 0; kind < 3; ++kind)
+      for (int e = 0; e < 4; ++e)
+        EXPECT_EQ(std::memcmp(&got[kind][e], &expected[e], 10), 0) << "n " << n << " kind " << kind << " sum " << e;
+  }
+}
+
+TEST(CholFast, NumbersThatDoNotSplitGiveTheSameBits) {
+  // Rows copied for the tiles are split only where every number splits exactly; otherwise that
+  // step keeps the 80-bit numbers. With off-diagonal elements of 2^-1100 (below the doubles'
+  // range) the elements of L, T and the inverse that they couple are of that size too, and
+  // their bits are part of the result. Coupling only the two halves of the matrix makes the
+  // steps of the first half split and those of the second fall back; coupling everything makes
+  // every step fall back. The overflowing inverse above covers numbers beyond the doubles.
+  const struct {
+    const char* name;
+    bool everything;
+  } cases[] = {{"halves coupled by 2^-1100", false}, {"every off-diagonal element times 2^-1100", true}};
+  for (const auto& c : cases) {
+    const long order = 300;
+    Packed a = dominant(order, 31);
+    for (long p = 1; p <= order; ++p)
+      for (long q = 1; q < p; ++q)
+        if (c.everything || (q <= order / 2 && p > order / 2)) el(a, p, q) = std::ldexp(el(a, p, q), -1100);
+    ASSERT_TRUE(inverts(a, order)) << c.name;
+    for (int threads : {1, 3}) {
+      std::string why;
+      EXPECT_TRUE(kernels_agree(a, order, why, threads)) << c.name << ": " << why;
+    }
   }
 }
 

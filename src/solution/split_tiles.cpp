@@ -1,0 +1,62 @@
+// Split operands (split_exactly) and the 2 x 2 tile on them (tile22).
+//
+// The tile is written for the x87 unit directly: the compiler's own code for it keeps one of the
+// four sums in memory, which costs an 80-bit store and load a step. The stack holds the sums
+// c00 c01 c10 c11 below the operands of a step; each step loads x0[j], x1[j] and y0[j], adds
+// x0 y0 and x1 y0, loads y1[j] in place of y0 and adds x1 y1 and x0 y1. A split operand is
+// loaded as fld hi, fadd lo: the sum is exact, so it is the 80-bit number itself. No step
+// changes the precision or rounding control, which stay those of the calling thread.
+#include <cmath>
+
+#include "solution/kernels.h"
+
+namespace geofit {
+
+bool split_exactly(real v, Split& s) {
+  s.hi = static_cast<double>(v);
+  const real rest = v - static_cast<real>(s.hi);
+  // hi + (-0) keeps the sign of a zero v, hi + (+0) would turn -0 into +0.
+  s.lo = rest == 0 ? std::copysign(0.0, s.hi) : static_cast<double>(rest);
+  const real back = value(s);
+  return back == v && std::signbit(back) == std::signbit(v);
+}
+
+namespace {
+
+#define GEOFIT3_LOAD_REAL(p) "fldt (%[" #p "],%[j])\n\t"
+#define GEOFIT3_LOAD_SPLIT(p) "fldl (%[" #p "],%[j])\n\tfaddl 8(%[" #p "],%[j])\n\t"
+
+// The loop for operand pairs loaded by LX (x) and LY (y); both kinds are 16 bytes an element.
+#define GEOFIT3_TILE(LX, LY)                                                                  \
+  long j = 0;                                                                                 \
+  __asm__ volatile(                                                                           \
+      "fldt 48(%[t])\n\tfldt 32(%[t])\n\tfldt 16(%[t])\n\tfldt (%[t])\n\t"                     \
+      "1:\n\t" LX(x0) LX(x1) LY(y0) /* y0 x1 x0 c00 c01 c10 c11 */                             \
+      "fld %%st(2)\n\tfmul %%st(1), %%st\n\tfaddp %%st, %%st(4)\n\t" /* c00 += x0 y0 */       \
+      "fmul %%st(1), %%st\n\tfaddp %%st, %%st(5)\n\t" /* c10 += x1 y0; x1 x0 c00 .. */        \
+      LY(y1) /* y1 x1 x0 c00 c01 c10 c11 */                                                   \
+      "fmul %%st, %%st(1)\n\tfmulp %%st, %%st(2)\n\t" /* x1y1 x0y1 c00 c01 c10 c11 */         \
+      "faddp %%st, %%st(5)\n\tfaddp %%st, %%st(2)\n\t" /* c11, c01 */                         \
+      "add $16, %[j]\n\tcmp %[end], %[j]\n\tjne 1b\n\t"                                        \
+      "fstpt (%[t])\n\tfstpt 16(%[t])\n\tfstpt 32(%[t])\n\tfstpt 48(%[t])\n\t"                 \
+      : [j] "+r"(j)                                                                           \
+      : [x0] "r"(x0), [x1] "r"(x1), [y0] "r"(y0), [y1] "r"(y1), [end] "r"(n * 16), [t] "r"(t) \
+      : "memory", "cc", "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)")
+
+static_assert(sizeof(real) == 16 && sizeof(Split) == 16, "the tile steps 16 bytes an element");
+
+}  // namespace
+
+void tile22(const real* x0, const real* x1, const Split* y0, const Split* y1, long n, real* t) {
+  GEOFIT3_TILE(GEOFIT3_LOAD_REAL, GEOFIT3_LOAD_SPLIT);
+}
+
+void tile22(const Split* x0, const Split* x1, const real* y0, const real* y1, long n, real* t) {
+  GEOFIT3_TILE(GEOFIT3_LOAD_SPLIT, GEOFIT3_LOAD_REAL);
+}
+
+void tile22(const Split* x0, const Split* x1, const Split* y0, const Split* y1, long n, real* t) {
+  GEOFIT3_TILE(GEOFIT3_LOAD_SPLIT, GEOFIT3_LOAD_SPLIT);
+}
+
+}  // namespace geofit
