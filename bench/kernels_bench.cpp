@@ -1,6 +1,7 @@
 // Benchmarks of the numerical kernels: the plain loops against the fast kernels on the same
 // input, the fast kernels also on one and two threads, and at the end the rate of chol in
-// multiply-adds per second per core next to the machine's own rate of the 2 x 2 tile from L1,
+// multiply-adds per second per core next to the machine's own rates of the 2 x 2 tile from L1
+// (on 80-bit rows, and with one pair of rows split into doubles as the inversion copies them),
 // measured in the same run on one core and with every core busy; and the cost of one call of
 // the progress of a long step.
 //
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -90,19 +92,27 @@ void progress_call_bench(benchmark::State& state) {
 
 
 // Multiply-adds per second of the 2 x 2 tile of `dots` on operands in L1 (four rows of 256
-// numbers, 16 KiB), on each of `threads` threads at once; the mean over the threads.
-double tile_rate(int threads) {
+// numbers, 16 KiB), on each of `threads` threads at once; the mean over the threads. `split`:
+// the second pair of rows split into doubles, as the inversion's copied rows are.
+double tile_rate(int threads, bool split) {
   std::vector<double> rate(threads);
   std::vector<std::thread> team;
   for (int t = 0; t < threads; ++t)
-    team.emplace_back([&rate, t] {
+    team.emplace_back([&rate, t, split] {
       const long len = 256, passes = 200000;
       std::vector<real> v(4 * len, 1.0L + 0x1p-40L);
+      std::vector<geofit::Split> w(2 * len);
+      for (long j = 0; j < 2 * len; ++j) geofit::split_exactly(v[j], w[j]);
       const real* x[2] = {v.data(), v.data() + len};
       const real* y[2] = {v.data() + 2 * len, v.data() + 3 * len};
+      const geofit::Split* ys[2] = {w.data(), w.data() + len};
       real s[4] = {};
       const auto t0 = Clock::now();
-      for (long k = 0; k < passes; ++k) geofit::dots<2, 2>(x, y, 0, len, s, 2);
+      for (long k = 0; k < passes; ++k)
+        if (split)
+          geofit::dots<2, 2>(x, ys, 0, len, s, 2);
+        else
+          geofit::dots<2, 2>(x, y, 0, len, s, 2);
       const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
       benchmark::DoNotOptimize(s);
       rate[t] = 4.0 * len * passes / seconds;
@@ -114,10 +124,18 @@ double tile_rate(int threads) {
 }
 
 // The best of a few measurements: the machine's rate is its undisturbed one.
-double best_tile_rate(int threads) {
+double best_tile_rate(int threads, bool split) {
   double best = 0;
-  for (int k = 0; k < 3; ++k) best = std::max(best, tile_rate(threads));
+  for (int k = 0; k < 3; ++k) best = std::max(best, tile_rate(threads, split));
   return best;
+}
+
+// The tile rates on one core and with every core busy, 80-bit rows ([0][.]) and split ([1][.]).
+using TileRates = std::array<std::array<double, 2>, 2>;
+TileRates tile_rates(int all) {
+  TileRates r;
+  for (int split = 0; split < 2; ++split) r[split] = {best_tile_rate(1, split), best_tile_rate(all, split)};
+  return r;
 }
 
 // The console report, and the best real time of every run kept by kernel and order.
@@ -171,17 +189,21 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("progress_call", progress_call_bench)->Iterations(4000000000L);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  const double tile_before[2] = {best_tile_rate(1), best_tile_rate(all)};
+  const TileRates before = tile_rates(all);
   RatioReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults
                                                : benchmark::ConsoleReporter::OO_Tabular);
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double tile[2] = {std::max(tile_before[0], best_tile_rate(1)), std::max(tile_before[1], best_tile_rate(all))};
+  TileRates tile = tile_rates(all);
+  for (int split = 0; split < 2; ++split)
+    for (int busy = 0; busy < 2; ++busy) tile[split][busy] = std::max(tile[split][busy], before[split][busy]);
   reporter.print_ratios("chol_plain", every);
   reporter.print_ratios(one, every);
-  std::printf("\n2 x 2 tile from L1: %.3f G multiply-adds/s on one core, %.3f G/s per core with all %d busy\n",
-              tile[0] / 1e9, tile[1] / 1e9, all);
-  std::printf("chol (fast), multiply-adds per second per core against the tile rate:\n");
-  std::printf("  %5s %8s %10s %12s %10s %8s\n", "order", "threads", "seconds", "G/s a core", "tile G/s", "ratio");
+  std::printf("\n2 x 2 tile from L1, G multiply-adds/s: 80-bit rows %.3f on one core, %.3f per core with all %d busy;\n"
+              "one pair of rows split %.3f on one core, %.3f per core with all busy\n",
+              tile[0][0] / 1e9, tile[0][1] / 1e9, all, tile[1][0] / 1e9, tile[1][1] / 1e9);
+  std::printf("chol (fast), multiply-adds per second per core against the tile rates (80-bit, split):\n");
+  std::printf("  %5s %8s %10s %12s %10s %8s %10s %8s\n", "order", "threads", "seconds", "G/s a core", "tile G/s",
+              "ratio", "split G/s", "ratio");
   for (long order : {600L, 1500L, 3000L}) {
     const double work = multiply_adds(order);
     // chol_fast on its own choice of threads takes fewer for small orders.
@@ -189,9 +211,10 @@ int main(int argc, char** argv) {
     for (const auto& [name, threads] : {std::pair{one, 1}, std::pair{two, 2}, std::pair{every, chosen}}) {
       const double t = reporter.seconds(name, order);
       if (t == 0 || (name == two && all <= 2)) continue;
-      const double rate = work / t / threads, ceiling = threads == 1 ? tile[0] : tile[1];
-      std::printf("  %5ld %8d %10.3f %12.3f %10.3f %8.2f\n", order, threads, t, rate / 1e9, ceiling / 1e9,
-                  rate / ceiling);
+      const int busy = threads == 1 ? 0 : 1;
+      const double rate = work / t / threads, whole = tile[0][busy], split = tile[1][busy];
+      std::printf("  %5ld %8d %10.3f %12.3f %10.3f %8.2f %10.3f %8.2f\n", order, threads, t, rate / 1e9,
+                  whole / 1e9, rate / whole, split / 1e9, rate / split);
     }
     const double t1 = reporter.seconds(one, order), t2 = reporter.seconds(all > 2 ? two : every, order);
     if (t1 > 0 && t2 > 0) std::printf("  %5ld: two threads %.2f times as fast as one\n", order, t1 / t2);
