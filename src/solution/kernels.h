@@ -3,6 +3,7 @@
 // operation and the order of the terms of every sum and take their speed from threads, streaming
 // operands and skipping exactly-zero terms. The packed arrays are 1-based: p points to element 0.
 #pragma once
+#include <cmath>
 #include <type_traits>
 
 #include "platform/console.h"
@@ -29,12 +30,19 @@ struct Split {
   double hi, lo;
 };
 
-// Splits v into s; false when no such pair gives back v exactly, sign of zero included: v
-// infinite or NaN, beyond the largest double, or so small that lo falls below the doubles.
-bool split_exactly(real v, Split& s);
-
 inline real value(real v) { return v; }
 inline real value(const Split& s) { return static_cast<real>(s.hi) + static_cast<real>(s.lo); }
+
+// Splits v into s; false when no such pair gives back v exactly, sign of zero included: v
+// infinite or NaN, beyond the largest double, or so small that lo falls below the doubles.
+inline bool split_exactly(real v, Split& s) {
+  s.hi = static_cast<double>(v);
+  const real rest = v - static_cast<real>(s.hi);
+  // hi + (-0) keeps the sign of a zero v, hi + (+0) would turn -0 into +0.
+  s.lo = rest == 0 ? std::copysign(0.0, s.hi) : static_cast<double>(rest);
+  const real back = value(s);
+  return back == v && std::signbit(back) == std::signbit(v);
+}
 
 // The 2 x 2 tile of `dots` with one or both operand pairs split (split_tiles.cpp): t[2a + b] +=
 // the sum of x_a[j] * y_b[j] over j in [0, n), n > 0, in increasing j, all four sums on the

@@ -1,4 +1,4 @@
-// Split operands (split_exactly) and the 2 x 2 tile on them (tile22).
+// The 2 x 2 tile on split operands (tile22).
 //
 // The tile is written for the x87 unit directly: the compiler's own code for it keeps one of the
 // four sums in memory, which costs an 80-bit store and load a step. The stack holds the sums
@@ -6,20 +6,9 @@
 // x0 y0 and x1 y0, loads y1[j] in place of y0 and adds x1 y1 and x0 y1. A split operand is
 // loaded as fld hi, fadd lo: the sum is exact, so it is the 80-bit number itself. No step
 // changes the precision or rounding control, which stay those of the calling thread.
-#include <cmath>
-
 #include "solution/kernels.h"
 
 namespace geofit {
-
-bool split_exactly(real v, Split& s) {
-  s.hi = static_cast<double>(v);
-  const real rest = v - static_cast<real>(s.hi);
-  // hi + (-0) keeps the sign of a zero v, hi + (+0) would turn -0 into +0.
-  s.lo = rest == 0 ? std::copysign(0.0, s.hi) : static_cast<double>(rest);
-  const real back = value(s);
-  return back == v && std::signbit(back) == std::signbit(v);
-}
 
 namespace {
 
