@@ -5,6 +5,8 @@ BUILD_SAN  ?= build-san
 BUILD_FUZZ ?= build-fuzz
 # Seconds that each fuzz target runs in `make fuzz`.
 FUZZ_SECONDS ?= 60
+# Another build of geofit3 that `make bench` times beside this one on two cores (optional).
+AGAINST    ?=
 JOBS       ?= $(shell nproc)
 PREFIX     ?= /usr/local
 DESTDIR    ?=
@@ -49,7 +51,8 @@ bench:
 	$(BUILD)/bench/bench_all
 	$(BUILD)/bench/bench_e2e $(CURDIR)/$(BUILD)/geofit3 $(CURDIR)/$(BUILD)/bench/gen_net
 	$(BUILD)/bench/bench_view $(CURDIR)/$(BUILD)/geofit3 $(CURDIR)/$(BUILD)/geofit3-view $(CURDIR)/$(BUILD)/bench/gen_net
-	taskset -c 0,1 $(BUILD)/bench/bench_e2e --plain-up-to 0 $(CURDIR)/$(BUILD)/geofit3 $(CURDIR)/$(BUILD)/bench/gen_net
+	taskset -c 0,1 $(BUILD)/bench/bench_e2e --plain-up-to 0 $(if $(AGAINST),--against $(abspath $(AGAINST))) \
+	  $(CURDIR)/$(BUILD)/geofit3 $(CURDIR)/$(BUILD)/bench/gen_net
 
 # The fuzz targets need clang++ with libFuzzer; the test is whether a fuzz target links.
 HAVE_LIBFUZZER = printf 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' | \

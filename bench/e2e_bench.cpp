@@ -2,8 +2,11 @@
 // constraint of each type.
 //
 // Usage
-//   bench_e2e [--plain-up-to K] GEOFIT3 GEN_NET [N ...]     (default N: 100 300 1000 2000)
+//   bench_e2e [--plain-up-to K] [--against OTHER] GEOFIT3 GEN_NET [N ...]
+//                                                          (default N: 100 300 1000 2000)
 //   Run it also under `taskset -c 0,1` for the table on two cores (`make bench` does both).
+//   With --against, OTHER (another build of the program) is piped the same answers on every
+//   network, in turn with GEOFIT3, three times each, and the least times are compared.
 // Purpose
 //   For every N a network is generated (gen_net N 1 NET) in a temporary directory and adjusted
 //   twice:
@@ -53,6 +56,7 @@ namespace {
 int plain_up_to = 1000;  // the plain loops take minutes beyond this
 constexpr int progress_n = 1000;
 constexpr int progress_rounds = 5;
+constexpr int against_rounds = 3;
 
 long progress_lines = 0;
 void count_progress_line(const std::string&) { ++progress_lines; }
@@ -227,18 +231,45 @@ int compare_progress(const std::string& gen_net) {
   return 0;
 }
 
+// The least piped wall time of this program and of another build on the same network, their
+// runs taken in turn so that both meet the same load.
+struct Against {
+  int count;
+  double ours = 1e30, theirs = 1e30;
+  bool failed = false;
+};
+
+Against run_against(const std::string& ours, const std::string& theirs, const std::string& dir,
+                    const std::string& input, int count) {
+  Against a{count};
+  for (int round = 0; round < against_rounds; ++round) {
+    const Piped p = run_piped(ours, dir, input), q = run_piped(theirs, dir, input);
+    a.ours = std::min(a.ours, p.wall);
+    a.theirs = std::min(a.theirs, q.wall);
+    a.failed = a.failed || p.status != 0 || q.status != 0;
+  }
+  return a;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 3 && std::strcmp(argv[1], "--plain-up-to") == 0) {
-    plain_up_to = std::atoi(argv[2]);
+  std::string against;
+  while (argc >= 3 && argv[1][0] == '-') {
+    if (std::strcmp(argv[1], "--plain-up-to") == 0)
+      plain_up_to = std::atoi(argv[2]);
+    else if (std::strcmp(argv[1], "--against") == 0)
+      against = argv[2];
+    else
+      break;
     argc -= 2;
     argv += 2;
   }
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: bench_e2e [--plain-up-to K] GEOFIT3 GEN_NET [N ...]\n");
+  if (argc < 3 || argv[1][0] == '-') {
+    std::fprintf(stderr, "usage: bench_e2e [--plain-up-to K] [--against OTHER_GEOFIT3] GEOFIT3 GEN_NET [N ...]\n");
     return 2;
   }
+  std::vector<Against> compared;
   std::vector<int> sizes;
   for (int a = 3; a < argc; ++a) sizes.push_back(std::atoi(argv[a]));
   if (sizes.empty()) sizes = {100, 300, 1000, 2000};
@@ -271,7 +302,14 @@ int main(int argc, char** argv) {
       std::printf(" %8s %7s", "-", "-");
     std::printf("   (elimination + snooping %.2f %% of the run%s)\n", share, piped.status == 0 ? "" : "; PIPED RUN FAILED");
     std::fflush(stdout);
+    if (!against.empty()) compared.push_back(run_against(argv[1], against, dir, input, count));
     std::filesystem::remove_all(base);
+  }
+  if (!compared.empty()) {
+    std::printf("\nPiped against %s, least of %d runs each, taken in turn:\n", against.c_str(), against_rounds);
+    for (const Against& a : compared)
+      std::printf("%6d: %8.2f s against %8.2f s, %.2f times the time%s\n", a.count, a.ours, a.theirs,
+                  a.ours / a.theirs, a.failed ? " (A RUN FAILED)" : "");
   }
   return compare_progress(argv[2]);
 }
