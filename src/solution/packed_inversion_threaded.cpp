@@ -7,26 +7,36 @@
 //   an 80-bit partial sum parked in memory between two stretches of terms comes back unchanged.
 // How it reaches its rate
 //   The ceiling is the loop `dots` (kernels.h) in its 2 x 2 form: four sums of products carried
-//   in registers, four 80-bit operands loaded per step, the largest tile the x87 register stack
-//   holds. Nearly every multiply-add of all three passes runs in that loop, in tiles of two rows
-//   by two columns, and the rest is kept off the critical path:
-//   - Factorisation, panel by panel of 32 columns: the long sums (the terms before the panel,
-//     pivots included) are formed in parallel by items of a few rows, stretch by stretch so that
-//     a stretch of the panel rows stays in the cache while every row pair meets it, and parked.
+//   in registers, four operands loaded per step, the largest tile the x87 register stack holds.
+//   Its rate is that of the loads: an 80-bit load (fld m80) takes about four cycles on this kind
+//   of machine, a double one and an exact fadd of a second double one cycle each. So the rows
+//   that many tiles meet are copied once per step as exact pairs of doubles (Split, the sum of
+//   the pair is the 80-bit number itself), and a step loads two 80-bit operands and two split
+//   ones, about 1.6 times the rate of four 80-bit loads (split_tiles.cpp; both rates in `make
+//   bench`). A step whose copied numbers do not all split exactly (beyond the doubles' range)
+//   copies the 80-bit numbers and runs the tile on them instead. Nearly every multiply-add of
+//   all three passes runs in that loop, in tiles of two rows by two columns, and the rest is
+//   kept off the critical path:
+//   - Factorisation, panel by panel of 32 columns: the panel's rows of L before the panel are
+//     split once; the long sums (the terms before the panel, pivots included) are formed in
+//     parallel by items of a few rows, stretch by stretch so that a stretch of the panel rows
+//     stays in the cache while every row pair meets it, and parked.
 //     Only the short in-panel terms of the panel's own rows and of the next panel's rows are
 //     left to the caller between two steps; the other rows take theirs with the next step.
 //     Items shrink towards the end so that every member has work until the last step.
-//   - Inversion of the factor, panel by panel of 64 rows of T: the long sums of the panel's rows
+//   - Inversion of the factor, panel by panel of 64 rows of T: the panel's rows of L before the
+//     panel are split once; the long sums of the panel's rows
 //     (the terms before the panel, from the rows of T above) are formed in parallel over blocks
 //     of columns, so that all members read the same 64 rows of L at once; each block's columns
 //     of T are copied side by side once per stretch and met by every row pair of the panel while
 //     they are in L1. The short terms inside the panel follow in parallel over pairs of columns,
 //     and the panel of T goes into place, where no later panel reads L.
 //   - Product, block by block of 64 columns of A^-1 from the left: the block's columns of T are
-//     copied once into a strip, and then every row of the block is formed in place in parallel,
+//     split once into a strip, and then every row of the block is formed in place in parallel,
 //     items of 16 rows whose own columns of T are copied once per stretch; nothing is copied per
 //     tile. No later block reads these columns of T, and this block reads them from the strip.
-//   - Copies move the bytes as integers: an x87 load and store costs as much as a multiply-add.
+//   - Copies that are not split move the bytes as integers: an x87 load and store costs as much
+//     as a multiply-add.
 //   - Members wait for the next loop spinning briefly (parallel.cpp), so that the several
 //     hundred loops of an inversion of order 3000 cost milliseconds.
 //   - No terms in front of a row's profile: L(i, j) is zero for j before the first non-zero
@@ -40,9 +50,10 @@
 //   m        (in) order of the matrix, m >= 0
 //   threads  (in) threads to run on; 0: kernel_threads(), fewer for small orders
 // Extra storage
-//   At most about 64 m reals at a time: the profile, the parked sums of a panel of the
-//   factorisation and of the inversion (32 m and 64 m) and the strip of a block of the product
-//   (64 m), each freed with its pass; and up to 270 KiB of copied columns a thread.
+//   At most about 128 m reals at a time: the profile, the parked sums and the split rows of a
+//   panel of the factorisation (32 m each) and of the inversion (64 m each), and the strip of a
+//   block of the product (64 m), each freed with its pass; as much again for the 80-bit copies
+//   once a step of the pass needs them; and up to 270 KiB of copied columns a thread.
 // Failure
 //   Returns false exactly when chol_plain does: the pivots before the first failing one are the
 //   same numbers, and the first failing one fails here too. p then holds a partial factor that
