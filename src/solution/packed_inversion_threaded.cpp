@@ -149,13 +149,16 @@ class CopiedOperands {
   std::vector<real> whole_;
 };
 
-// Columns [1, end) of row r into to[1 .. end - 1].
-template <typename T>
-bool copy_row(const real* p, long r, long end, T* to) {
-  const real* x = row(p, r);
-  for (long j = 1; j < end; ++j)
-    if (!copy_element(x + j, to + j)) return false;
-  return true;
+// The rows [r0, r1) of p before r0, the rows of a panel that every item of a step meets: row
+// r0 + q, columns 1 .. r0 - 1, at q * pitch + 1 .. q * pitch + r0 - 1 of the copy.
+Copy copy_panel_rows(Team& team, CopiedOperands& copies, const real* p, long r0, long r1,
+                     long pitch) {
+  return copies.make(team, r1 - r0, [&](long item, auto* to) {
+    const real* x = row(p, r0 + item);
+    for (long j = 1; j < r0; ++j)
+      if (!copy_element(x + j, to + item * pitch + j)) return false;
+    return true;
+  });
 }
 
 // f[r] = first column of row r of A that is not zero (r for a row that is zero up to its
@@ -291,10 +294,8 @@ bool factorise(Team& team, real* p, const long* f, long m) {
   for (long k0 = 1; k0 <= m; k0 += panel) {
     chol_progress(0, k0 - 1, m);
     const long k1 = std::min(k0 + panel, m + 1);
-    const Copy panel_rows = copies.make(team, k1 - k0, [&](long item, auto* to) {
-      return copy_row(p, k0 + item, k0, to + item * pitch);
-    });
-    const Factor w{p, f, m, sums.data(), panel_rows, pitch};
+    const Copy rows_of_panel = copy_panel_rows(team, copies, p, k0, k1, pitch);
+    const Factor w{p, f, m, sums.data(), rows_of_panel, pitch};
     const long rows = m - k0 + 1, h = item_size(rows, team.size(), panel);
     team.run((rows + h - 1) / h, [&](long item, int) {
       const long lo = k0 + item * h, hi = std::min(lo + h, m + 1);
@@ -444,10 +445,8 @@ void invert_factor(Team& team, real* p, const long* f, long m) {
   for (long r0 = 1; r0 <= m; r0 += row_panel) {
     chol_progress(1, r0 - 1, m);
     const long r1 = std::min(r0 + row_panel, m + 1);
-    const Copy panel_rows = copies.make(team, r1 - r0, [&](long item, auto* to) {
-      return copy_row(p, r0 + item, r0, to + item * pitch);
-    });
-    const Inverse w{p, f, m, r0, r1, sums.data(), finite.data(), panel_rows, pitch};
+    const Copy rows_of_panel = copy_panel_rows(team, copies, p, r0, r1, pitch);
+    const Inverse w{p, f, m, r0, r1, sums.data(), finite.data(), rows_of_panel, pitch};
     const long width = item_size(r0 - 1, team.size(), block_cols);
     team.run((r0 - 1 + width - 1) / width, [&](long item, int member) {
       const long c0 = 1 + item * width;
