@@ -8,9 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -56,14 +54,6 @@ bool whole_number(const char* text, int& value) {
   const long v = std::strtol(text, &end, 10);
   value = static_cast<int>(v);
   return end != text && *end == '\0' && errno == 0 && v >= 1 && v <= 32767;
-}
-
-bool write_file(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  if (!out) std::fprintf(stderr, "geofit3-next: %s cannot be written (%s)\n", path.c_str(), std::strerror(errno));
-  return static_cast<bool>(out);
 }
 
 }  // namespace
@@ -137,7 +127,9 @@ int main(int argc, char** argv) {
     // Everything is made before anything is written.
     const std::string cor = geofit::next::next_coordinates(run, solution);
     const std::string obn = geofit::next::next_observations(run, drop);
-    if (!write_file(base + ".cor", cor) || !write_file(base + ".obn", obn)) return 1;
+    using geofit::results::write_output;
+    if (!write_output(base + ".cor", cor, "geofit3-next") || !write_output(base + ".obn", obn, "geofit3-next"))
+      return 1;
     const geofit::next::LargestCorrection largest = geofit::next::largest_correction(solution);
     static const char* const axis[3] = {"dX", "dY", "dZ"};
     const bool below = std::fabs(largest.cm) * 10 < tolerance;

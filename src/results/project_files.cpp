@@ -43,6 +43,15 @@ class Tokens {
       refuse(std::string("the ") + what + " \"" + shown() + "\" is not a whole number", token_line_);
     return static_cast<int>(v);
   }
+  // The token just taken, which starts a record, as a station code 1 ... 32767.
+  int station(const char* what) const {
+    const std::string t = token();
+    char* end = nullptr;
+    const long v = std::strtol(t.c_str(), &end, 10);
+    if (*end != '\0' || v < 1 || v > 32767)
+      refuse(std::string("the ") + what + " is not a whole number 1 ... 32767", token_line_);
+    return static_cast<int>(v);
+  }
   long double real(const char* what) {
     need(what);
     const std::string t = token();
@@ -81,12 +90,7 @@ std::vector<CoordinateRecord> read_coordinates(std::string_view text, const std:
   std::vector<CoordinateRecord> records;
   while (in.next()) {
     CoordinateRecord r;
-    const std::string first(text.substr(in.begin(), in.end() - in.begin()));
-    char* end = nullptr;
-    const long code = std::strtol(first.c_str(), &end, 10);
-    if (*end != '\0' || code < 1 || code > 32767)
-      in.refuse("the station code is not a whole number 1 ... 32767", in.line());
-    r.code = static_cast<int>(code);
+    r.code = in.station("station code");
     r.line = in.line();
     static const char* const names[3] = {"X", "Y", "Z"};
     for (int c = 0; c < 3; ++c) {
@@ -107,12 +111,7 @@ std::vector<ObservationRecord> read_observations(std::string_view text, const st
     ObservationRecord r;
     r.begin = in.begin();
     r.line = in.line();
-    const std::string first(text.substr(in.begin(), in.end() - in.begin()));
-    char* end = nullptr;
-    const long from = std::strtol(first.c_str(), &end, 10);
-    if (*end != '\0' || from < 1 || from > 32767)
-      in.refuse("the from station is not a whole number 1 ... 32767", in.line());
-    r.from = static_cast<int>(from);
+    r.from = in.station("from station");
     r.to = in.integer("to station");
     r.third = in.integer("third field");
     r.value = in.real("observed value");

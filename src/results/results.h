@@ -145,5 +145,8 @@ void check_report(const Report& report, const std::vector<CoordinateRecord>& coo
                   const std::vector<ObservationRecord>& observations, const std::string& name);
 // Reads and checks NAME.cor, NAME.obn and NAME.sl1 in the directory `dir`.
 Run read_run(const std::string& dir, const std::string& name);
+// Writes a companion's output: text to path, replacing it. False, with "PROGRAM: PATH cannot be
+// written (reason)" on standard error, when it cannot be written.
+bool write_output(const std::string& path, const std::string& text, const char* program);
 
 }  // namespace geofit::results

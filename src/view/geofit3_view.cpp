@@ -5,8 +5,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <string>
 
 #include "view/view.h"
@@ -51,14 +49,6 @@ bool probability(const char* text, double& value) {
   errno = 0;
   value = std::strtod(text, &end);
   return end != text && *end == '\0' && errno == 0 && value > 0 && value < 1;
-}
-
-bool write_file(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  if (!out) std::fprintf(stderr, "geofit3-view: %s cannot be written (%s)\n", path.c_str(), std::strerror(errno));
-  return static_cast<bool>(out);
 }
 
 }  // namespace
@@ -108,9 +98,10 @@ int main(int argc, char** argv) {
     const std::string json_text = json ? geofit::view::json_results(analysis) : "";
     const std::string csv_text = csv ? geofit::view::csv_results(analysis) : "";
     const std::string base = dir.empty() ? name : dir + "/" + name;
-    if (!write_file(output.empty() ? base + ".html" : output, page)) return 1;
-    if (json && !write_file(base + ".json", json_text)) return 1;
-    if (csv && !write_file(base + ".csv", csv_text)) return 1;
+    using geofit::results::write_output;
+    if (!write_output(output.empty() ? base + ".html" : output, page, "geofit3-view")) return 1;
+    if (json && !write_output(base + ".json", json_text, "geofit3-view")) return 1;
+    if (csv && !write_output(base + ".csv", csv_text, "geofit3-view")) return 1;
   } catch (const geofit::results::Refused& refused) {
     std::fprintf(stderr, "geofit3-view: %s\n", refused.what());
     return 1;
