@@ -181,20 +181,14 @@ TEST_F(RunTest, AFileTheRunDidNotCreateOutlivesTheRun) {
   EXPECT_EQ(dir.read("tempora5"), earlier);
   std::filesystem::remove(dir.path() + "/NET.sl1");
 
-  // The frames go into a pipe of one page that nobody reads: once it is full the run stops in the
-  // middle of writing a frame, after it has created its files and outside any wait for input, so
-  // the interrupt handler itself does the cleanup.
-  int frames[2];
-  ASSERT_EQ(pipe(frames), 0);
-  ASSERT_GE(fcntl(frames[1], F_SETPIPE_SZ, 4096), 0);
-  RunningProgram program = start_program(dir.path(), frames[1]);
-  ::close(frames[1]);
-  program.type("NET\n" + fixed_datum_answers);
-  ASSERT_TRUE(wait_for_full_pipe(program.pid));
+  // A run stalled on a full pipe of frames is outside any wait for input, so the interrupt
+  // handler itself does the cleanup.
+  StalledProgram stalled = start_stalled_program(dir.path(), "NET\n" + fixed_datum_answers);
+  ASSERT_TRUE(stalled.stalled);
   EXPECT_TRUE(dir.exists("tempora1"));
-  kill(program.pid, SIGINT);
-  EXPECT_EQ(program.wait(), 130);
-  ::close(frames[0]);
+  kill(stalled.program.pid, SIGINT);
+  EXPECT_EQ(stalled.program.wait(), 130);
+  ::close(stalled.frames);
   EXPECT_EQ(dir.files(), files({"NET.cor", "NET.obn", "tempora5"}));
   EXPECT_EQ(dir.read("tempora5"), earlier);
 }
@@ -222,16 +216,11 @@ TEST_F(RunTest, ARunThatDoesNotFinishLeavesTheEarlierResults) {
   EXPECT_EQ(waiting.wait(), 130);
   expect_earlier_results("interrupt at the reference-frame dialog");
 
-  int frames[2];  // a full pipe stops the run outside any wait (see AFileTheRunDidNotCreate...)
-  ASSERT_EQ(pipe(frames), 0);
-  ASSERT_GE(fcntl(frames[1], F_SETPIPE_SZ, 4096), 0);
-  RunningProgram computing = start_program(dir.path(), frames[1]);
-  ::close(frames[1]);
-  computing.type("NET\n" + fixed_datum_answers);
-  ASSERT_TRUE(wait_for_full_pipe(computing.pid));
-  kill(computing.pid, SIGINT);
-  EXPECT_EQ(computing.wait(), 130);
-  ::close(frames[0]);
+  StalledProgram computing = start_stalled_program(dir.path(), "NET\n" + fixed_datum_answers);
+  ASSERT_TRUE(computing.stalled);
+  kill(computing.program.pid, SIGINT);
+  EXPECT_EQ(computing.program.wait(), 130);
+  ::close(computing.frames);
   expect_earlier_results("interrupt outside a wait");
 
   EXPECT_EQ(run_program(dir.path(), "NET\n").status, 1);

@@ -101,6 +101,32 @@ inline bool wait_for_full_pipe(pid_t pid) {
   return false;
 }
 
+// The program started with its frames going into a pipe of one page that nobody reads, and
+// typed `answers`: once the pipe is full the run stops in the middle of writing a frame, after it
+// has created its files and outside any wait for input. `stalled` tells that it got there;
+// `frames`, the read end, is to be closed once the program has ended.
+struct StalledProgram {
+  RunningProgram program;
+  int frames = -1;
+  bool stalled = false;
+};
+
+inline StalledProgram start_stalled_program(const std::string& dir, const std::string& answers) {
+  int fds[2];
+  if (pipe(fds) != 0) std::abort();
+  StalledProgram s;
+  s.frames = fds[0];
+  if (fcntl(fds[1], F_SETPIPE_SZ, 4096) < 0) {
+    ::close(fds[1]);
+    return s;
+  }
+  s.program = start_program(dir, fds[1]);
+  ::close(fds[1]);
+  s.program.type(answers);
+  s.stalled = wait_for_full_pipe(s.program.pid);
+  return s;
+}
+
 // Waits up to five seconds for a file to appear (or, with present = false, to go).
 inline bool wait_for_file(const std::string& path, bool present = true) {
   for (int t = 0; t < 250; ++t) {
