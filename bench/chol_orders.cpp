@@ -19,13 +19,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "solution/kernels.h"
 #include "solution/parallel.h"
+#include "dominant_matrix.h"
 
 namespace {
 
@@ -82,16 +82,6 @@ bool reference(std::vector<real>& a, long m, std::vector<real>& out) {
   return true;
 }
 
-// Dense and diagonally dominant (off-diagonal in [-1, 1], diagonal order + 1), packed.
-std::vector<real> dominant(long m, unsigned seed) {
-  std::mt19937_64 gen(seed);
-  std::uniform_real_distribution<double> uni(-1, 1);
-  std::vector<real> p(geofit::packed_size(m) + 1);
-  for (long r = 1; r <= m; ++r)
-    for (long c = 1; c <= r; ++c) p[geofit::idx(r, c)] = r == c ? m + 1 + uni(gen) : uni(gen);
-  return p;
-}
-
 // The elements of two packed results that differ in their 10 value bytes.
 long differing(const std::vector<real>& x, const std::vector<real>& y) {
   long count = 0;
@@ -102,7 +92,7 @@ long differing(const std::vector<real>& x, const std::vector<real>& y) {
 // Empty when chol_fast on `threads` threads gives the reference's bits (and the reference those
 // of chol_plain when `plain`); otherwise what differs.
 std::string check(long m, int threads, bool plain) {
-  const std::vector<real> p = dominant(m, 1000 + m);
+  const std::vector<real> p = dominant_matrix(m, 1000 + m);
   std::vector<real> square(m * m), expected(p.size());
   for (long r = 1; r <= m; ++r)
     for (long c = 1; c <= r; ++c) square[(r - 1) * m + (c - 1)] = p[geofit::idx(r, c)];

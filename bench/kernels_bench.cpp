@@ -17,7 +17,6 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
-#include <random>
 #include <string>
 #include <thread>
 #include <utility>
@@ -26,20 +25,12 @@
 #include "platform/console.h"
 #include "solution/kernels.h"
 #include "solution/parallel.h"
+#include "dominant_matrix.h"
 
 namespace {
 
 using geofit::real;
 using Clock = std::chrono::steady_clock;
-
-std::vector<real> dominant(long order) {
-  std::mt19937_64 gen(20240601 + order);
-  std::uniform_real_distribution<double> uni(-1, 1);
-  std::vector<real> a(geofit::packed_size(order) + 1);
-  for (long p = 1; p <= order; ++p)
-    for (long q = 1; q <= p; ++q) a[geofit::idx(p, q)] = p == q ? order + 1 + uni(gen) : uni(gen);
-  return a;
-}
 
 // Multiply-adds of the plain loops at order m: the sums of the factorisation (pivots included),
 // of the inversion of the factor and of the product, each term one multiply-add.
@@ -53,7 +44,7 @@ double multiply_adds(long m) {
 // kernel: 0 the plain loops, otherwise the fast kernel on `kernel` threads (-1: its own choice).
 void chol_bench(benchmark::State& state, int kernel) {
   const long order = state.range(0);
-  const std::vector<real> a = dominant(order);
+  const std::vector<real> a = dominant_matrix(order, 20240601 + order);
   std::vector<real> work;
   for (auto _ : state) {
     state.PauseTiming();

@@ -7,14 +7,13 @@
 // the number that replaces that element of a dense positive-definite matrix. Both kernels must
 // refuse the matrix, or both invert it to the same bits in every element and leave everything
 // outside it as it was.
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <vector>
 
 #include "solution/kernels.h"
+#include "dominant_matrix.h"
 
 namespace {
 
@@ -33,13 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Off-diagonal elements times 1, 2^-1100 (below the doubles) or 2^-1040 (some of L and T below).
   const int kind = data[1] / 4 % 3, scale = kind == 1 ? -1100 : kind == 2 ? -1040 : 0;
   const long count = geofit::packed_size(order), tail = 4;
-  std::vector<real> a(count + 1 + tail);
-  std::memset(a.data(), 0x5A, a.size() * sizeof(real));
-  std::mt19937_64 gen(order);
-  std::uniform_real_distribution<double> uni(-1, 1);
-  for (long p = 1; p <= order; ++p)
-    for (long q = 1; q <= p; ++q)
-      a[geofit::idx(p, q)] = p == q ? order + 1 + uni(gen) : std::ldexp(static_cast<real>(uni(gen)), scale);
+  std::vector<real> a = dominant_matrix(order, order, scale);
+  a.resize(count + 1 + tail);
+  std::memset(&a[0], 0x5A, sizeof(real));
+  std::memset(&a[count + 1], 0x5A, tail * sizeof(real));
   for (std::size_t at = 2; at + 12 <= size; at += 12) {
     const long element = 1 + (data[at] | data[at + 1] << 8) % count;
     std::memcpy(&a[element], data + at + 2, 10);

@@ -18,6 +18,7 @@
 #include "state/globals.h"
 #include "solution/kernels.h"
 #include "solution/solution.h"
+#include "dominant_matrix.h"
 
 namespace geofit {
 namespace {
@@ -32,16 +33,6 @@ constexpr long large_order = 1200;
 
 real& el(Packed& a, long p, long q) { return a[idx(p, q)]; }
 
-// Dense and diagonally dominant (off-diagonal in [-1, 1], diagonal order + 1), so positive
-// definite by Gershgorin's theorem.
-Packed dominant(long order, unsigned seed) {
-  std::mt19937_64 gen(seed);
-  std::uniform_real_distribution<double> uni(-1, 1);
-  Packed a(packed_size(order) + 1);
-  for (long p = 1; p <= order; ++p)
-    for (long q = 1; q <= p; ++q) el(a, p, q) = p == q ? order + 1 + uni(gen) : uni(gen);
-  return a;
-}
 
 // Normal matrix of a 3-d network of `stations` on a jittered grid (spacing about 300 m): from
 // every station a distance, a direction-like row and a height difference to each of its six
@@ -132,7 +123,7 @@ bool inverts(const Packed& a, long order) {
 
 TEST(CholFast, DenseMatricesGiveTheSameBits) {
   for (long order : {1L, 2L, 3L, 7L, 31L, 64L, 65L, 200L, 513L, large_order}) {
-    const Packed a = dominant(order, 17 + order);
+    const Packed a = dominant_matrix(order, 17 + order);
     ASSERT_TRUE(inverts(a, order)) << order;
     std::string why;
     EXPECT_TRUE(kernels_agree(a, order, why)) << "order " << order << ": " << why;
@@ -152,7 +143,7 @@ TEST(CholFast, SampledOrdersGiveTheSameBitsOnTeamsOfEverySize) {
   std::mt19937_64 gen(31);
   for (int k = 0; k < 6; ++k) orders.push_back(std::uniform_int_distribution<long>(101, large_order / 2)(gen));
   for (long order : orders) {
-    const Packed a = dominant(order, 3 * order + 1);
+    const Packed a = dominant_matrix(order, 3 * order + 1);
     std::string why;
     const int threads = 1 + static_cast<int>(order % 5);
     EXPECT_TRUE(kernels_agree(a, order, why, threads)) << "order " << order << ", " << threads << " threads: " << why;
@@ -161,7 +152,7 @@ TEST(CholFast, SampledOrdersGiveTheSameBitsOnTeamsOfEverySize) {
 
 TEST(CholFast, NumberOfThreadsDoesNotChangeTheBits) {
   // The steps of the fast kernel are cut by the size of the team (blocks of columns of T).
-  const Packed dense = dominant(200, 8), net = network(67, 2, true);
+  const Packed dense = dominant_matrix(200, 8), net = network(67, 2, true);
   for (int threads : {1, 2, 3, 7, 16}) {
     std::string why;
     EXPECT_TRUE(kernels_agree(dense, 200, why, threads)) << threads << " threads: " << why;
@@ -228,7 +219,7 @@ TEST(CholFast, SingularMatricesAreRefusedByBoth) {
   std::vector<Case> cases;
   {
     // Row and column 150 a copy of 149: the pivot of 150 is the rounding residue of zero.
-    Packed a = dominant(200, 9);
+    Packed a = dominant_matrix(200, 9);
     for (long q = 1; q <= 200; ++q)
       if (q != 150) el(a, 150, q) = el(a, 149, q);
     el(a, 150, 150) = el(a, 149, 149);
@@ -239,12 +230,12 @@ TEST(CholFast, SingularMatricesAreRefusedByBoth) {
     cases.push_back({"network without datum", network(67, 11, true, false), 201});
   }
   {
-    Packed a = dominant(300, 4);
+    Packed a = dominant_matrix(300, 4);
     el(a, 280, 280) = std::numeric_limits<real>::quiet_NaN();
     cases.push_back({"NaN on the diagonal of row 280", a, 300});
   }
   {
-    Packed a = dominant(100, 6);
+    Packed a = dominant_matrix(100, 6);
     el(a, 1, 1) = -1;
     cases.push_back({"negative first pivot", a, 100});
   }
@@ -332,7 +323,7 @@ TEST(CholFast, NumbersThatDoNotSplitGiveTheSameBits) {
   } cases[] = {{"halves coupled by 2^-1100", false}, {"every off-diagonal element times 2^-1100", true}};
   for (const auto& c : cases) {
     const long order = 300;
-    Packed a = dominant(order, 31);
+    Packed a = dominant_matrix(order, 31);
     for (long p = 1; p <= order; ++p)
       for (long q = 1; q < p; ++q)
         if (c.everything || (q <= order / 2 && p > order / 2)) el(a, p, q) = std::ldexp(el(a, p, q), -1100);
@@ -347,7 +338,7 @@ TEST(CholFast, NumbersThatDoNotSplitGiveTheSameBits) {
 TEST(CholFast, EntryPointUsesKernelsThatAgree) {
   // chol inverts n[1 .. m(m+1)/2] of the globals with whichever kernel the build selects.
   const long order = 2 * fast_chol_order + 1;
-  const Packed a = dominant(order, 23);
+  const Packed a = dominant_matrix(order, 23);
   Packed expected = a;
   ASSERT_TRUE(chol_plain(expected.data(), order));
   reset_globals();
