@@ -1,15 +1,20 @@
-// Command line (take_command_line).
+// Command line (take_command_line, start_answer_record).
 //
 // The command line of geofit3: --help (-h) and --version (-V) are answered on standard output,
 // anything else that is not a project name or --record (-r) is a usage error on standard error,
 // the record of the answers is opened, and the project name is typed ahead into the name box, so
-// that the run goes on exactly as if typed there.
+// that the run goes on exactly as if typed there. The record may be no file of the run: one of the
+// fixed names or of the project given is a usage error before anything starts, one of the
+// project typed in the dialog is refused as soon as the dialog has the name.
 #include <getopt.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "console/console.h"
+#include "state/created_files.h"
+#include "state/globals.h"
 #include "driver/run.h"
 #include "platform/console.h"
 
@@ -72,11 +77,34 @@ std::optional<int> take_command_line(int argc, char* argv[]) {
   if (asked == help) std::printf("%s\n%s\n%s", usage, description, options);
   if (asked == version) std::printf("geofit3 %s\n", GEOFIT3_VERSION);
   if (asked) return 0;
+  const std::string project = optind < argc ? argv[optind] : "";
   if (record_file && !con::record_answers(record_file)) {
     std::fprintf(stderr, "geofit3: the record %s cannot be created: %s\n", record_file, std::strerror(errno));
     return 1;
   }
-  if (optind < argc) con::type_ahead(argv[optind]);
+  // The name typed later, if none is given here, is checked when the dialog has it.
+  if (const std::optional<std::string> clash = con::record_clash(run_file_names(project))) {
+    con::drop_record();
+    std::fprintf(stderr, "geofit3: the record %s would replace %s, a file of the run\n%s", record_file, clash->c_str(), usage);
+    return 2;
+  }
+  if (!project.empty()) con::type_ahead(project);
+  return std::nullopt;
+}
+
+std::optional<int> start_answer_record() {
+  if (const std::optional<std::string> clash = con::record_clash(run_file_names(projectname))) {
+    con::drop_record();
+    int status = 2;
+    std::vector<std::string> notes = {"the record would replace " + *clash + ", a file of the run"};
+    try {
+      show_message_box("The record of the answers would replace <" + *clash + ">, a file of this run");
+    } catch (const con::RunEnd& end) {
+      status = end.status;
+    }
+    return closing_sequence(status, notes);
+  }
+  con::start_record();
   return std::nullopt;
 }
 

@@ -4,6 +4,7 @@
 // of constraints in force, and the pause after its sections. Every answer 1 of the menu adds one
 // constraint (contest) and the report continues with solution k = nc + 1.
 #include "console/console.h"
+#include "state/created_files.h"
 #include "state/failure.h"
 #include "state/globals.h"
 #include "driver/run.h"
@@ -15,7 +16,7 @@ namespace {
 
 // Writes the report line of every constraint in "contest", oldest first.
 void list_constraints() {
-  std::FILE* list = std::fopen("contest", "r");
+  std::FILE* list = open_run_file("contest", "r");
   if (!list) throw Failure{"The scratch file <contest> cannot be opened"};
   for (int16 t = 1; t <= nc; ++t) {
     int type = 0, p1 = 0, p2 = 0, p3 = 0, p4 = 0;

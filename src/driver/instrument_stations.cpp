@@ -4,6 +4,7 @@
 // angles were observed, in the order of their first such record.
 #include <vector>
 
+#include "state/created_files.h"
 #include "state/globals.h"
 #include "state/project_records.h"
 #include "driver/run.h"
@@ -12,7 +13,7 @@ namespace geofit {
 
 void find_instrument_stations() {
   std::vector<int16> temp(n1_max + 1, 0);
-  std::FILE* file = std::fopen(fname2.c_str(), "r");
+  std::FILE* file = open_project_file(fname2);
   ObsRecord o;
   int16 count = 0;
   while (file && read_obs_record(file, o)) {

@@ -19,8 +19,10 @@ using namespace geofit;
 
 namespace {
 
-// End of input is no answer: the line on standard error names the question that was waiting.
+// End of input is no answer: the line on standard error names the question that was waiting;
+// an end for another reason says it.
 std::vector<std::string> notes_of(const con::RunEnd& end) {
+  if (!end.note.empty()) return {end.note};
   if (end.status != 1) return {};
   return {"end of input at: " + end.question};
 }
@@ -60,16 +62,20 @@ int end_in_dialog(const con::RunEnd& end, bool report_complete) {
 // file is created or changed: a box, then the same news on standard error once the screen is
 // restored.
 int refuse_directory(con::Lock lock) {
-  const bool busy = lock == con::Lock::busy;
+  const std::string name = con::lock_file;
+  const std::string box = lock == con::Lock::busy         ? "Another run is using this directory"
+                          : lock == con::Lock::not_a_file ? "The name <" + name + "> is taken by a link or a special file: remove it"
+                                                          : "The lock file <" + name + "> cannot be created";
+  const std::string note = lock == con::Lock::busy         ? "another run is using this directory"
+                           : lock == con::Lock::not_a_file ? "the name " + name + " is taken by a link or a special file"
+                                                           : "the lock file " + name + " cannot be created";
   int status = 1;
-  std::vector<std::string> notes = {busy ? "another run is using this directory"
-                                         : std::string("the lock file ") + con::lock_file + " cannot be created"};
+  std::vector<std::string> notes = {note};
   try {
-    show_message_box(busy ? "Another run is using this directory"
-                          : std::string("The lock file <") + con::lock_file + "> cannot be created");
+    show_message_box(box);
   } catch (const con::RunEnd& end) {
     status = end.status;
-    for (const std::string& note : notes_of(end)) notes.push_back(note);
+    for (const std::string& more : notes_of(end)) notes.push_back(more);
   }
   return closing_sequence(status, notes);
 }
@@ -80,6 +86,7 @@ int run() {
     set_up_screen();
     if (const con::Lock lock = con::lock_directory(); lock != con::Lock::taken) return refuse_directory(lock);
     if (!enter_project_name()) return closing_sequence(0);
+    if (std::optional<int> refused = start_answer_record()) return *refused;
     clear_message();
     if (!open_project_files()) return closing_sequence(1);
     check_project();

@@ -7,6 +7,7 @@
 // defect iflag. Sets l[1..6], nc = 0, kct = 0.
 #include <algorithm>
 
+#include "state/created_files.h"
 #include "state/failure.h"
 #include "state/globals.h"
 #include "state/project_records.h"
@@ -120,7 +121,7 @@ bool still_valid(const ObsRecord& o) {
 }  // namespace
 
 void observation_pass() {
-  std::FILE* file = std::fopen(fname2.c_str(), "r");
+  std::FILE* file = open_project_file(fname2);
   if (!file) throw Failure{"The file <" + fname2 + "> is not available"};
   std::fill(u.begin(), u.end(), 0);
   std::fill(n.begin(), n.end(), 0);

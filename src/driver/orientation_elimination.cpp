@@ -45,9 +45,8 @@ void eliminate_orientations() {
     eliminate_orientations_fast();
   // Their right-hand sides are needed again after every solution: the orientation corrections
   // are computed in u itself.
-  std::FILE* file = std::fopen("tempora5", "w");
+  std::FILE* file = create_run_file("tempora5", "w");
   if (!file) throw Failure{"The scratch file <tempora5> cannot be created"};
-  note_created("tempora5");
   for (long d = 1; d <= nd; ++d) std::fprintf(file, "%.20Lf\n", u[n2 + d]);
   std::fclose(file);
 }

@@ -11,6 +11,9 @@ namespace geofit {
 // The command line: the exit status when it is answered by itself (--help, --version, a usage
 // error), otherwise nothing, with the project name, if given, typed ahead into the name box.
 std::optional<int> take_command_line(int argc, char* argv[]);
+// The record of the answers (--record), once the project name is accepted: started, or, when it is
+// one of the project's files, refused in a box; the exit status then (2, a usage error).
+std::optional<int> start_answer_record();
 void set_up_screen();          // step 1
 bool enter_project_name();     // steps 2-4; false when the user leaves with ESC
 bool open_project_files();     // steps 6-8; false after the missing-file box

@@ -34,11 +34,13 @@ int closing_sequence(int status, const std::vector<std::string>& notes) {
   con::textcolor(con::white);
   con::clrscr();
   con::present();
-  con::close();
+  const std::string record_note = con::close();
   con::unlock_directory();
   // After the terminal is restored, so that the line stays readable below the shell prompt.
   for (const std::string& note : notes) std::fprintf(stderr, "geofit3: %s\n", note.c_str());
-  return status;
+  if (record_note.empty()) return status;
+  std::fprintf(stderr, "geofit3: %s\n", record_note.c_str());
+  return status == 0 ? 1 : status;  // a run whose record is lost did not do all it was asked
 }
 
 }  // namespace geofit

@@ -5,7 +5,9 @@
 // name that was there before and that the run never wrote stays (a "tempora5" beside a project
 // without directions). A leftover constraint list of an interrupted earlier run is removed first,
 // so that the list always holds this run's constraints only; from then on the directory lock
-// makes every "contest" there this run's own.
+// makes every "contest" there this run's own. Every name the run will write is checked before the
+// first file is made, so that a link or a special file in the way stops the run with nothing
+// created.
 #include <cstdio>
 #include <vector>
 
@@ -18,28 +20,27 @@
 namespace geofit {
 namespace {
 
-void create_empty(const char* name, const char* mode) {
-  std::FILE* file = std::fopen(name, mode);
+std::FILE* create_scratch(const char* name, const char* mode) {
+  std::FILE* file = create_run_file(name, mode);
   if (!file) throw Failure{std::string("The scratch file <") + name + "> cannot be created"};
-  note_created(name);
-  std::fclose(file);
+  return file;
 }
 
 }  // namespace
 
 void create_run_files() {
+  std::vector<std::string> names(std::begin(scratch_file_names), std::end(scratch_file_names));
+  names.push_back(draft_name(fname3));
+  names.push_back(draft_name(fname4));
+  check_run_file_names(names);
   std::remove("contest");
   note_created("contest");  // created later by the first accepted constraint
-  const std::string draft = draft_name(fname3);
-  if (replaceable(fname3)) fptr6 = std::fopen(draft.c_str(), "w");
+  if (replaceable(fname3)) fptr6 = create_run_file(draft_name(fname3), "w");
   if (!fptr6) throw Failure{"The report file <" + fname3 + "> cannot be created"};
-  note_created(draft);
   keep_at_finish(fname3);
-  create_empty("tempora1", "w");
-  for (const char* name : {"tempora2", "tempora3", "tempora4"}) create_empty(name, "wb");
-  std::FILE* c22 = std::fopen("c_____22", "w");
-  if (!c22) throw Failure{"The scratch file <c_____22> cannot be created"};
-  note_created("c_____22");
+  std::fclose(create_scratch("tempora1", "w"));
+  for (const char* name : {"tempora2", "tempora3", "tempora4"}) std::fclose(create_scratch(name, "wb"));
+  std::FILE* c22 = create_scratch("c_____22", "w");
   std::fprintf(c22, "%s         ", fname3.c_str());
   std::fclose(c22);
 }

@@ -26,17 +26,20 @@ int byte_from_input();
 void script_input(std::string input);
 
 // The record of the answers (answer_record.cpp): a line as read_line returned it, a key as
-// raw_key returned it; stop_recording closes the record.
+// raw_key returned it; stop_recording writes what waits and closes the record, false with errno
+// when the file does not take it; record_failure is then the line for standard error.
 void record_line(const std::string& line);
 void record_key(int key);
-void stop_recording();
+bool stop_recording();
+std::string record_failure();
 
 // The question that waits for a line or for a key, in words, as the screen shows it.
 std::string question_of_line();
 std::string question_of_key();
 
-// Frames as plain text, to standard output or to the script buffer.
-void print_frame(bool unless_unchanged);
+// Frames as plain text, to standard output or to the script buffer; false with errno when
+// standard output does not take the frame.
+bool print_frame(bool unless_unchanged);
 void reset_frames();
 
 // Signals: installed once; while waiting for input an interrupt is left pending for the wait.

@@ -26,12 +26,16 @@ struct Cell {
 };
 
 // Thrown when the run has to end from inside a read: end of input (status 1, with the question
-// that was waiting, as the screen shows it) or an interrupt signal (status 130). The driver
-// catches it and runs the cleanup and the closing sequence.
+// that was waiting, as the screen shows it), an interrupt signal (status 130), a standard output
+// that a reader has closed (status 141, as a broken pipe ends a program) or that cannot be
+// written, and a record of the answers that cannot be written (status 1, with a note for standard
+// error that says why). The driver catches it and runs the cleanup and the closing sequence.
 struct RunEnd {
   int status;
   std::string question = {};
+  std::string note = {};
 };
+inline constexpr int broken_pipe_status = 141;
 
 // Opens the console: a terminal when standard input and output are terminals, else plain-text
 // frames on standard output. A terminal smaller than 80 x 25 is refused: a one-line message on
@@ -39,8 +43,9 @@ struct RunEnd {
 bool open();
 // Opens an in-process console for tests: input comes from `input`, frames go to a string.
 void open_script(std::string input);
-// Restores the terminal; safe to call more than once.
-void close();
+// Restores the terminal and ends the record of the answers; safe to call more than once. Returns
+// a line for standard error when the record could not be completed, else "".
+std::string close();
 
 // Output at the cursor in the current colours (positions are column, row, 1-based).
 void clrscr();
@@ -51,7 +56,8 @@ void cputs(std::string_view utf8);
 void cprintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // Brings the terminal up to date with the virtual screen (no-op without a terminal).
 void present();
-// Prints the screen as a plain-text frame when standard output is not a terminal.
+// Prints the screen as a plain-text frame when standard output is not a terminal; throws RunEnd
+// when standard output cannot take it.
 void snapshot();
 // The same before the closing sequence, unless the screen is the frame printed last.
 void last_snapshot();
@@ -70,11 +76,25 @@ long double read_real();            // "%Lf"
 // input.
 void type_ahead(const std::string& line);
 
-// From now on every answer read is also written to the file `path`, one a line in the form a
+// From now on every answer read is also recorded for the file `path`, one a line in the form a
 // piped run reads (a line as typed; a key as its character, Enter as an empty line, a cursor or
 // function key as a NUL and its second code), so that the file piped into the program repeats
-// the run. False, with errno set, when the file cannot be created; close() ends the record.
+// the run. The file is opened (made when absent) but not emptied: the answers wait in memory
+// until start_record, which empties it and writes them, and from then on each answer goes to it
+// as it is read; a record that cannot be written ends the run (RunEnd, status 1). False, with
+// errno set, when the file cannot be opened; close() ends the record (starting it first, when the
+// run ends before that).
 bool record_answers(const std::string& path);
+// The first of `names`, "standard input" or "standard output" that is the same file as the
+// record, whatever name the record was given (a link of either kind, another spelling of the
+// path); nothing when there is none. A character device (a terminal, /dev/null) clashes with
+// nothing.
+std::optional<std::string> record_clash(const std::vector<std::string>& names);
+// Empties the record and writes the answers so far; RunEnd (status 1) when it cannot.
+void start_record();
+// Gives the record up unwritten: the file goes again when record_answers made it, and an earlier
+// file of the name stays as it was.
+void drop_record();
 
 // Progress of a long step of the computation. On a terminal, from half a second into the step,
 // the bottom row shows its text and share done ("inverting the normal equations 37 %"), redrawn
@@ -108,7 +128,9 @@ void show_progress_with(void (*show)(const std::string&), long (*now_ms)() = nul
 // The lock of the current directory, held by a run from before it creates any file to its end:
 // the scratch files have fixed names, so only one run at a time may work in a directory.
 inline constexpr char lock_file[] = "geofit3.lock";
-enum class Lock { taken, busy, failed };  // busy: another run holds it; failed: no lock file
+// busy: another run holds it; failed: no lock file can be made; not_a_file: the name is taken by a
+// link or a special file
+enum class Lock { taken, busy, failed, not_a_file };
 Lock lock_directory();
 // Removes the lock file and releases the lock (also done by an interrupt); nothing when not held.
 void unlock_directory();

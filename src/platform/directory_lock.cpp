@@ -3,7 +3,9 @@
 // The lock of the current directory: the scratch files of a run have fixed names, so two runs in
 // one directory would write into each other's files. A run holds an exclusive flock on
 // "geofit3.lock" for its whole length and removes the file at its end; the kernel releases the
-// lock of a run that dies, so a lock file left behind by a crash stops nobody.
+// lock of a run that dies, so a lock file left behind by a crash stops nobody. The lock file is
+// never opened through a link (a dangling one would have the run create its target) and must be
+// a regular file (a FIFO would stop the run in its open).
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -36,8 +38,13 @@ bool lock_held() { return locked != 0; }
 Lock lock_directory() {
   if (lock_fd >= 0) return Lock::taken;
   for (;;) {
-    int fd = ::open(lock_file, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return Lock::failed;
+    int fd = ::open(lock_file, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0) return errno == ELOOP ? Lock::not_a_file : Lock::failed;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return Lock::not_a_file;
+    }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
       const bool busy = errno == EWOULDBLOCK;
       ::close(fd);

@@ -1,6 +1,10 @@
 // Plain-text frames: when standard output is not a terminal, the screen is printed as text each
-// time the program waits for input, so that a scripted run can be read and searched.
+// time the program waits for input, so that a scripted run can be read and searched. A reader
+// that goes away (a pipe into head) ends the run as an interrupt does, through the cleanup: the
+// program ignores SIGPIPE in this mode and sees the failed write instead.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/backend.h"
@@ -28,17 +32,17 @@ std::string frame_text() {
 
 namespace detail {
 
-void print_frame(bool unless_unchanged) {
-  if (mode != Mode::frames && mode != Mode::script) return;
+bool print_frame(bool unless_unchanged) {
+  if (mode != Mode::frames && mode != Mode::script) return true;
   std::string text = frame_text();
-  if (unless_unchanged && text == last_frame) return;
+  if (unless_unchanged && text == last_frame) return true;
   last_frame = text;
-  if (mode == Mode::frames) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
-  } else {
+  if (mode == Mode::script) {
     script_buffer += text;
+    return true;
   }
+  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  return std::fflush(stdout) == 0 && written;
 }
 
 void reset_frames() {
@@ -48,8 +52,13 @@ void reset_frames() {
 
 }  // namespace detail
 
-void snapshot() { detail::print_frame(false); }
+void snapshot() {
+  if (detail::print_frame(false)) return;
+  if (errno == EPIPE) throw RunEnd{broken_pipe_status};  // as quietly as the signal would end it
+  throw RunEnd{1, "", std::string("standard output cannot be written: ") + std::strerror(errno)};
+}
 
+// The last frame goes where it can: the run is ending anyway.
 void last_snapshot() { detail::print_frame(true); }
 
 const std::string& script_frames() { return script_buffer; }

@@ -1,4 +1,5 @@
 // Opening and closing of the console in one of its three modes.
+#include <csignal>
 #include <unistd.h>
 
 #include "platform/backend.h"
@@ -11,6 +12,9 @@ Mode mode = Mode::closed;
 
 bool open() {
   detail::install_signal_handlers();
+  // A reader that goes away (a pipe of frames into head, a record into a pipe) shows as a failed
+  // write, which ends the run through its cleanup.
+  std::signal(SIGPIPE, SIG_IGN);
   if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
     if (!detail::terminal_open()) return false;
     detail::mode = detail::Mode::terminal;
@@ -32,11 +36,13 @@ void open_script(std::string input) {
   clrscr();
 }
 
-void close() {
+std::string close() {
   show_progress_with(nullptr);
-  detail::stop_recording();
+  std::string note;
+  if (!detail::stop_recording()) note = detail::record_failure();
   if (detail::mode == detail::Mode::terminal) detail::terminal_close();
   detail::mode = detail::Mode::closed;
+  return note;
 }
 
 void present() {

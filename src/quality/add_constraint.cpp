@@ -31,6 +31,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "state/created_files.h"
 #include "state/failure.h"
 #include "state/globals.h"
 #include "platform/console.h"
@@ -123,7 +124,7 @@ void show_refusal(Refusal why) {
 }
 
 void append_record(int16 type, const Entry& en) {
-  std::FILE* list = std::fopen("contest", "a");
+  std::FILE* list = open_run_file("contest", "a");
   if (!list) throw Failure{"The scratch file <contest> cannot be opened"};
   const EntryWindow& w = entry_window(type);
   std::fprintf(list, "%d\n", type);

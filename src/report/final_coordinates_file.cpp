@@ -24,6 +24,7 @@
 
 #include "console/console.h"
 #include "state/created_files.h"
+#include "state/failure.h"
 #include "state/globals.h"
 #include "platform/console.h"
 #include "report/report.h"
@@ -53,9 +54,12 @@ bool final_file_wanted() {
 bool write_final_file() {
   if (!replaceable(fname4)) return false;
   const std::string draft = draft_name(fname4);
-  std::FILE* file = std::fopen(draft.c_str(), "w");
+  std::FILE* file = nullptr;
+  try {
+    file = create_run_file(draft, "w");
+  } catch (const Failure&) {  // a link put in the way since the run began: the report stays
+  }
   if (!file) return false;
-  note_created(draft);
   for (int16 d = 1; d <= nstp; ++d) {
     const int16 code = stat_ins[d];
     const int16 index = idinv[code];

@@ -19,11 +19,15 @@ class ScratchFiles {
   ScratchFiles& operator=(const ScratchFiles&) = delete;
 
   void write();  // the current observation: r, s, ob, a, iadr, icren
-  bool read();   // the next observation into r, s, ob, a, iadr, icren; false at the end
+  // The next observation into r, s, ob, a, iadr, icren; false at the end. Throws Failure when a
+  // record is cut or names an unknown that this run does not have, or when the files do not hold
+  // one record for each of the l[1] + ... + l[6] observations.
+  bool read();
   void close();
 
  private:
   std::FILE* files_[4] = {nullptr, nullptr, nullptr, nullptr};
+  long read_ = 0;  // records read so far
 };
 
 // Number of coordinate coefficients of an observation code; a direction's fifth coefficient, -1

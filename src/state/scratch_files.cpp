@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "state/created_files.h"
 #include "state/failure.h"
 #include "state/globals.h"
 
@@ -21,7 +22,7 @@ constexpr size_t real_bytes = 10;  // the significant bytes of the 80-bit extend
 ScratchFiles::ScratchFiles(Mode mode) {
   for (int f = 0; f < 4; ++f) {
     const char* how = mode == Mode::write ? (f == 0 ? "w" : "wb") : (f == 0 ? "r" : "rb");
-    files_[f] = std::fopen(names[f], how);
+    files_[f] = mode == Mode::write ? create_run_file(names[f], how) : open_run_file(names[f], how);
     if (!files_[f]) {
       close();
       throw Failure{std::string("The scratch file <") + names[f] + "> cannot be opened"};
@@ -48,13 +49,28 @@ void ScratchFiles::write() {
   if (!ok || std::ferror(files_[0])) throw Failure{"The scratch files cannot be written (disk full?)"};
 }
 
+// The files hold one record for every observation of the project, and every index of a record
+// names an unknown of this run: scratch files that are not those this run wrote (changed, cut,
+// replaced) stop the run instead of being read outside the arrays or giving other statistics.
 bool ScratchFiles::read() {
-  if (std::fscanf(files_[0], "%Lf %Lf %Lf\n", &r, &s, &ob) != 3) return false;
+  const Failure foreign{"The scratch files are not those this run wrote"};
+  if (std::fscanf(files_[0], "%Lf %Lf %Lf\n", &r, &s, &ob) != 3) {
+    const long observations = l[1] + l[2] + l[3] + l[4] + l[5] + l[6];
+    if (read_ != observations || !std::feof(files_[0]) || std::fgetc(files_[1]) != EOF ||
+        std::fgetc(files_[2]) != EOF || std::fgetc(files_[3]) != EOF)
+      throw foreign;
+    return false;
+  }
   unsigned char record[7 * real_bytes];
   if (std::fread(record, sizeof record, 1, files_[1]) != 1 ||
       std::fread(iadr.data(), sizeof(int16), iadr.size(), files_[2]) != iadr.size() ||
       std::fread(icren.data(), sizeof(int16), icren.size(), files_[3]) != icren.size())
-    throw Failure{"The scratch files of the observations are incomplete"};
+    throw foreign;
+  ++read_;
+  const int16 code = iadr[4];
+  if (code < 1 || code > 6 || (code == 1 && (iadr[3] < 1 || iadr[3] > nd))) throw foreign;
+  for (int c = 1; c <= coordinate_terms(code); ++c)
+    if (icren[c] < 1 || icren[c] > n2) throw foreign;
   for (int c = 0; c < 7; ++c) {
     a[c] = 0;
     std::memcpy(&a[c], record + c * real_bytes, real_bytes);
@@ -78,7 +94,7 @@ real adjusted_value(real v) {
 
 void orientation_corrections() {
   if (l[1] == 0) return;
-  std::FILE* file = std::fopen("tempora5", "r");
+  std::FILE* file = open_run_file("tempora5", "r");
   if (!file) throw Failure{"The scratch file <tempora5> cannot be opened"};
   for (int16 d = 1; d <= nd; ++d)
     if (std::fscanf(file, "%Lf\n", &u[n2 + d]) != 1) {

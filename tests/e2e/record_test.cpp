@@ -1,9 +1,15 @@
 // geofit3 --record FILE: every answer of a run, one a line in the form a piped run reads, and
 // `geofit3 < FILE` repeats the run with the same report and final file, byte for byte; from a
 // piped run with every constraint type and from a run of the example project in a real terminal.
+// The record is never a file of the run, and a record that cannot be written is told.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 #include "tmux.h"
@@ -86,6 +92,86 @@ TEST_F(Record, ARecordThatCannotBeCreatedEndsTheRunBeforeItStarts) {
   EXPECT_EQ(run.output, "");
   EXPECT_NE(run.errors.find("geofit3: the record no-such-dir/rec cannot be created"), std::string::npos) << run.errors;
   EXPECT_EQ(dir.files(), (std::set<std::string>{"NET.cor", "NET.obn"}));
+}
+
+// The record can never be a file of the run: one of the fixed names, a file of the project named
+// on the command line or typed in the dialog, the same file by another name (a hard or symbolic
+// link, another spelling of the path), standard input. Each is a usage error before the run
+// changes anything; the record file is left as it was (and not made when it was not there).
+TEST_F(Record, ARecordThatIsAFileOfTheRunIsRefusedAndChangesNothing) {
+  dir.write("NET.sl1", "an earlier report\n");
+  std::filesystem::create_hard_link(dir.path() + "/NET.obn", dir.path() + "/hard");
+  std::filesystem::create_symlink("NET.cor", dir.path() + "/soft");
+  std::filesystem::create_symlink("tempora2", dir.path() + "/dangling");
+  std::map<std::string, std::string> before;
+  for (const std::string& name : dir.files()) before[name] = dir.read(name);
+  const std::string answers = "1\n1\n7\n5\n1\n0\nn\n2\nn\n\n";
+  const std::string other_spelling = "../" + std::filesystem::path(dir.path()).filename().string() + "/tempora4";
+  const std::vector<std::string> records = {"tempora1", "tempora3", "tempora5", "c_____22", "contest",
+                                            "geofit3.lock", "NET.cor", "NET.obn", "NET.sl1", "./NET.st1",
+                                            "NET.sl1.new", "NET.st1.new", "hard", "soft", other_spelling};
+  for (const std::string& path : records) {
+    SCOPED_TRACE(path);
+    ProgramRun run = run_program(dir.path(), answers, {"--record", path, "NET"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.output, "");
+    EXPECT_NE(run.errors.find("a file of the run"), std::string::npos) << run.errors;
+    std::map<std::string, std::string> after;
+    for (const std::string& name : dir.files()) after[name] = dir.read(name);
+    EXPECT_EQ(after, before);
+  }
+  // A dangling link to a scratch name is no record either: it cannot be made through the link.
+  ProgramRun dangling = run_program(dir.path(), answers, {"--record", "dangling", "NET"});
+  EXPECT_EQ(dangling.status, 1);
+  EXPECT_FALSE(dir.exists("tempora2"));
+
+  // Standard input itself: the answers are not emptied before they are read.
+  dir.write("ans", "NET\n" + answers);
+  CommandRun piped = run_command(dir.path(), {"/bin/sh", "-c", GEOFIT3_BINARY " --record ans < ans"});
+  EXPECT_EQ(piped.status, 2);
+  EXPECT_NE(piped.err.find("standard input"), std::string::npos) << piped.err;
+  EXPECT_EQ(dir.read("ans"), "NET\n" + answers);
+}
+
+// The project typed in the dialog is known only there: a record that is one of its files is
+// refused in a box as soon as the name is taken, before any file of the project is opened.
+TEST_F(Record, ARecordThatIsAFileOfTheProjectTypedLaterIsRefusedAtTheName) {
+  const std::string cor = dir.read("NET.cor");
+  ProgramRun run = run_program(dir.path(), "NET\n\n", {"--record", "NET.cor"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.output.find("The record of the answers would replace <NET.cor>"), std::string::npos) << run.output;
+  EXPECT_EQ(dir.read("NET.cor"), cor);
+  EXPECT_EQ(dir.files(), (std::set<std::string>{"NET.cor", "NET.obn"}));
+  // A new file that would become the report is made, found to clash, and removed again.
+  run = run_program(dir.path(), "NET\n\n", {"--record", "NET.sl1"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(dir.files(), (std::set<std::string>{"NET.cor", "NET.obn"}));
+}
+
+// A record that does not take the answers ends the run with status 1 and says so: at once on a
+// full device; and, when its reader goes away after the report is complete, with the report kept
+// as at any end after it is complete.
+TEST_F(Record, ARecordThatCannotBeWrittenEndsTheRunAndIsTold) {
+  ProgramRun full = run_program(dir.path(), "NET\n1\n1\n7\n5\n1\n0\nn\n2\nn\n\n", {"--record", "/dev/full"});
+  EXPECT_EQ(full.status, 1);
+  EXPECT_NE(full.errors.find("geofit3: the record /dev/full cannot be written: No space left on device"),
+            std::string::npos) << full.errors;
+  EXPECT_EQ(dir.files(), (std::set<std::string>{"NET.cor", "NET.obn"}));
+
+  ASSERT_EQ(mkfifo((dir.path() + "/rec").c_str(), 0644), 0);
+  RunningProgram program = start_program(dir.path(), -1, {"--record", "rec", "NET"});
+  const int reader = ::open((dir.path() + "/rec").c_str(), O_RDONLY);
+  ASSERT_GE(reader, 0);
+  const std::string up_to_menu = "NET\n1\n1\n7\n5\n1\n0\nn\n2\n";
+  program.type("1\n1\n7\n5\n1\n0\nn\n2\n");
+  std::string got;
+  char buffer[64];
+  for (ssize_t n; got.size() < up_to_menu.size() && (n = ::read(reader, buffer, sizeof buffer)) > 0;) got.append(buffer, n);
+  EXPECT_EQ(got, up_to_menu);
+  ::close(reader);
+  program.type("y\n\n");
+  EXPECT_EQ(program.wait(), 1);
+  EXPECT_EQ(dir.files(), (std::set<std::string>{"NET.cor", "NET.obn", "NET.sl1", "rec"}));
 }
 
 }  // namespace

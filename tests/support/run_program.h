@@ -71,10 +71,17 @@ struct RunningProgram {
   }
 };
 
-// Its standard output goes to `output` when given, else to /dev/null.
-inline RunningProgram start_program(const std::string& dir, int output = -1) {
+// Its standard output goes to `output` when given, else to /dev/null; `arguments` follow the
+// program's name.
+inline RunningProgram start_program(const std::string& dir, int output = -1,
+                                    const std::vector<std::string>& arguments = {}) {
   int fds[2];
   if (pipe(fds) != 0) std::abort();
+  std::vector<std::string> argv{GEOFIT3_BINARY};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  std::vector<char*> args;
+  for (std::string& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
     int out = output >= 0 ? output : open("/dev/null", O_WRONLY);
@@ -82,7 +89,7 @@ inline RunningProgram start_program(const std::string& dir, int output = -1) {
     dup2(fds[0], 0);
     dup2(out, 1);
     ::close(fds[1]);
-    execl(GEOFIT3_BINARY, GEOFIT3_BINARY, static_cast<char*>(nullptr));
+    execv(args[0], args.data());
     _exit(127);
   }
   ::close(fds[0]);

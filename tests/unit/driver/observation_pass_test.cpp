@@ -5,6 +5,7 @@
 #include <Eigen/Dense>
 #include <cstring>
 
+#include "state/failure.h"
 #include "state/globals.h"
 #include "driver/run.h"
 #include "state/scratch.h"
@@ -78,6 +79,51 @@ TEST_F(ObsPassTest, ScratchRecordsHaveTheirFixedSizes) {
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
   // six decimals a value: misclosure of the distance 100 - 100 = 0 cm, m.s.e., observed value
   EXPECT_NE(text.find("\n0.000000 1.000000 100.000000\n"), std::string::npos) << text;
+  clean_up(true);
+}
+
+// Scratch files that are not those the pass wrote stop a reading pass instead of being read
+// outside the arrays (an unknown or a set this run does not have, an unknown code) or giving
+// other statistics (a record missing or added).
+TEST_F(ObsPassTest, ScratchFilesThatAreNotThoseOfTheRunAreRefused) {
+  run_pass(triangle, "1 2 5 0.0 10 1 0 0\n1 3 0 100.0 1 3 0 0\n2 3 0 0.5 1 6 0 0\n");
+  const auto read_all = [] {
+    ScratchFiles scratch(ScratchFiles::Mode::read);
+    int records = 0;
+    while (scratch.read()) ++records;
+    return records;
+  };
+  ASSERT_EQ(read_all(), 3);
+  const int16 huge = 32767, none = 0, code9 = 9, set2 = 2;
+  struct Change {
+    const char* file;
+    long offset;      // of the int16 to overwrite; -1: cut the last record; -2: one record more
+    int16 value;
+    const char* what;
+  } changes[] = {
+      {"tempora4", 2, huge, "the first unknown of a direction beyond the coordinates"},
+      {"tempora4", 22 + 2, none, "unknown 0 of the distance"},
+      {"tempora3", 8, code9, "an observation code 9"},
+      {"tempora3", 6, set2, "a direction of a second set in a project of one"},
+      {"tempora1", -1, 0, "a line of the text file missing"},
+      {"tempora2", -1, 0, "the coefficients of the last observation missing"},
+      {"tempora4", -2, 0, "a record of unknowns more"},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    const std::string kept = dir.read(change.file);
+    std::string text = kept;
+    if (change.offset >= 0)
+      std::memcpy(&text[change.offset], &change.value, sizeof change.value);
+    else if (change.offset == -1)
+      text.erase(std::string(change.file) == "tempora1" ? text.rfind('\n', text.size() - 2) + 1 : text.size() - 70);
+    else
+      text += text.substr(0, 22);
+    dir.write(change.file, text);
+    EXPECT_THROW(read_all(), Failure);
+    dir.write(change.file, kept);
+  }
+  EXPECT_EQ(read_all(), 3);
   clean_up(true);
 }
 
