@@ -24,6 +24,9 @@ void terminal_bottom_row(const std::string& text);
 // Input sources of the other modes: one byte, or -1 at end of input.
 int byte_from_input();
 void script_input(std::string input);
+// Forgets what an earlier console in the same process read ahead (its bytes and a pending second
+// code); what is typed ahead for the first line stays.
+void reset_input();
 
 // The record of the answers (answer_record.cpp): a line as read_line returned it, a key as
 // raw_key returned it; stop_recording writes what waits and closes the record, false with errno

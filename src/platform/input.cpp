@@ -152,10 +152,15 @@ int byte_from_input() {
   return byte_from_stdin();
 }
 
+void reset_input() {
+  buffer_len = buffer_pos = 0;
+  pending_second_code = -1;
+}
+
 void script_input(std::string input) {
+  reset_input();
   script = std::move(input);
   script_pos = 0;
-  pending_second_code = -1;
   typed_ahead.clear();
   ahead_pos = 0;
 }

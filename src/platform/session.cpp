@@ -15,6 +15,8 @@ bool open() {
   // A reader that goes away (a pipe of frames into head, a record into a pipe) shows as a failed
   // write, which ends the run through its cleanup.
   std::signal(SIGPIPE, SIG_IGN);
+  detail::reset_input();
+  detail::reset_frames();
   if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
     if (!detail::terminal_open()) return false;
     detail::mode = detail::Mode::terminal;
