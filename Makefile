@@ -29,9 +29,10 @@ package: all
 run: all
 	cd examples && ../$(BUILD)/geofit3
 
-# The tests need GoogleTest and Eigen; without them the build says so and make test stops here.
+# The tests need GoogleTest, Eigen and libpng; without them the build says so and make test stops
+# here.
 NEED_TESTS = @test -f $(1)/tests/CTestTestfile.cmake || { \
-	echo "make test: GoogleTest, Eigen, Boost.Math or nlohmann-json is missing; install them (Debian: apt-get install libgtest-dev libeigen3-dev libboost-math-dev nlohmann-json3-dev) or run .ci/run"; exit 1; }
+	echo "make test: GoogleTest, Eigen, libpng, Boost.Math or nlohmann-json is missing; install them (Debian: apt-get install libgtest-dev libeigen3-dev libpng-dev libboost-math-dev nlohmann-json3-dev) or run .ci/run"; exit 1; }
 
 test:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release

@@ -2,9 +2,11 @@
 // not be blank, and dumps its DOM, which must hold every station and the flagged observation.
 // Skipped with a message where Chromium is absent.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 
 #include "viewed_run.h"
 
@@ -56,21 +58,25 @@ TEST(ViewInBrowser, RendersAPictureAndHoldsTheStationsAndTheFlaggedObservation) 
   };
   EXPECT_EQ(be32(16), 1400u);
   EXPECT_EQ(be32(20), 1100u);
-  // Not blank: many colours, and a fair share of the pixels not white (ImageMagick where present).
-  const std::string convert = find_program({"convert"});
-  if (!convert.empty()) {
-    const CommandRun colours = run_command(dir.path(), {convert, "NET.png", "-format", "%k", "info:"});
-    ASSERT_EQ(colours.status, 0) << colours.err;
-    EXPECT_GT(std::atoi(colours.out.c_str()), 50) << colours.out;
-    const CommandRun white = run_command(
-        dir.path(), {convert, "NET.png", "-fuzz", "3%", "-fill", "black", "+opaque", "white", "-format", "%[fx:mean]", "info:"});
-    ASSERT_EQ(white.status, 0) << white.err;
-    const double share = std::atof(white.out.c_str());
-    EXPECT_LT(share, 0.97) << "almost all white";
-    EXPECT_GT(share, 0.30) << "almost all dark";
-  } else {
-    EXPECT_GT(png.size(), 40000u) << "a blank page compresses to a few kilobytes";
+  // Not blank: many colours, and neither almost all white nor almost all dark, the pixels decoded
+  // by libpng itself.
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_memory(&image, png.data(), png.size())) << image.message;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) << image.message;
+  std::set<unsigned> colours;
+  size_t near_white = 0;
+  for (size_t at = 0; at + 2 < pixels.size(); at += 3) {
+    colours.insert(pixels[at] << 16 | pixels[at + 1] << 8 | pixels[at + 2]);
+    // within 3 % of white in every channel, as ImageMagick's -fuzz 3% counts it
+    if (pixels[at] >= 248 && pixels[at + 1] >= 248 && pixels[at + 2] >= 248) ++near_white;
   }
+  EXPECT_GT(colours.size(), 50u);
+  const double share = static_cast<double>(near_white) / (pixels.size() / 3);
+  EXPECT_LT(share, 0.97) << "almost all white";
+  EXPECT_GT(share, 0.30) << "almost all dark";
   std::vector<std::string> dump = browser;
   dump.insert(dump.end(), {"--dump-dom", url});
   const CommandRun dom = run_command(dir.path(), dump);
