@@ -21,8 +21,10 @@
 //               of the first solution: the value of the constraint cannot change any more,
 //               because it rests on fixed coordinates only or follows from the constraints in
 //               force (the same constraint twice, or the difference of two in force). The scale
-//               comes from the first solution because every element of Q that an implied
-//               constraint reads has shrunk to the rounding residue of the earlier updates.
+//               comes from the first solution: when the constraints in force determine the
+//               unknowns of this one, every term of d at the current Q has shrunk to the
+//               rounding residue of the earlier updates, and a residue against its own size
+//               tells nothing.
 //   The tolerance is constraint_tolerance (quality/constraint.h).
 // Inputs
 //   c  the constraint (CST_EQ); d  its cofactor at the current Q
