@@ -10,17 +10,18 @@
 //   coordinates (CST_EQ) with the value e = h . xs and cofactor d = h Q h^T at the current
 //   solution, and judges it (CST_CHK). An accepted constraint is appended to "contest", the
 //   WORKING notice is shown below the entry window, and xs and Q are updated (CST_UPD) so that
-//   the solution satisfies it together with every earlier one; nc grows by 1.
+//   the solution satisfies it together with every earlier one; nc grows by 1. Before the first
+//   update changes Q, its diagonal is kept in q0d: the scale of the check of every later one.
 //   A type code outside 1 to 4 shows the type menu again; a station code that belongs to no
 //   station shows the code-not-found message and is asked again at the same field; a refused
 //   constraint shows its message and changes nothing, and the caller shows the continuation menu
 //   again, where the user may try another constraint or stop.
 // Globals read
-//   x, y, z, idinv, n1_max, n2, n2v, icon, kct
+//   x, y, z, idinv, n1_max, n2, n2v, icon, kct, q0d
 // Globals written
-//   xs[1 .. n2], n[1 .. n2v] (Q), nc; the file "contest" (one record: "%d\n" type, then
-//   "%d %d %d %d\n", "%d %d %.3Lf\n" or "%d %d\n"); the screen: the entry window and the WORKING
-//   notice stay.
+//   xs[1 .. n2], n[1 .. n2v] (Q), nc, q0d (by the first accepted constraint); the file
+//   "contest" (one record: "%d\n" type, then "%d %d %d %d\n", "%d %d %.3Lf\n" or "%d %d\n");
+//   the screen: the entry window and the WORKING notice stay.
 // Result
 //   true when the constraint was added, false when it was refused.
 // Failure
@@ -29,6 +30,7 @@
 #include <array>
 #include <cstdio>
 #include <string_view>
+#include <vector>
 
 #include "console/console.h"
 #include "state/created_files.h"
@@ -134,6 +136,13 @@ void append_record(int16 type, const Entry& en) {
   std::fclose(list);
 }
 
+// Q(p, p), p = 1 .. n2, of the solution in force.
+std::vector<real> diagonal_of_q() {
+  std::vector<real> diagonal(n2 + 1, 0);
+  for (long p = 1; p <= n2; ++p) diagonal[p] = n[idx(p, p)];
+  return diagonal;
+}
+
 void show_working() {
   con::textbackground(con::blue);
   con::textcolor(con::yellow);
@@ -165,6 +174,7 @@ bool contest() {
   append_record(code1, en);
   show_working();
   e -= c.b;
+  if (nc == 0) q0d = diagonal_of_q();
   {
     con::ProgressStep step("updating the solution by the constraint");
     constraint_update(c, e, d);

@@ -62,11 +62,14 @@ struct Constraint {
 
 // Relative size below which a computed quantity is taken as the rounding residue of zero. The
 // arithmetic leaves residues near 1e-19 relative (80-bit) times a few hundred operations; every
-// genuine case is larger by many orders (a cofactor d against its terms is the squared ratio of
-// relative to absolute precision of the points, a coplanarity gradient against the size of the
+// genuine case is larger by many orders (a cofactor d against the scale of its terms in the first
+// solution is the squared ratio of relative to absolute precision of the points times the squared
+// sine of its angle to the constraints in force, a coplanarity gradient against the size of the
 // point set is their width over their length, a distance's scale component against its terms is
 // the distance over the extent of the network), so 1e-12 separates the two with room on both
-// sides.
+// sides. Each update multiplies the residue that later implied constraints leave in d by up to
+// about the inverse of its own ratio: with every freedom of a network taken by constraints, the
+// narrowest of them at ratios of 4e-6, the residue stays below 5e-15.
 inline constexpr real constraint_tolerance = 1e-12L;
 
 // Forms the equation of constraint type 1 to 4 for the station indices ix[1 ..] and the distance
@@ -80,7 +83,8 @@ enum class Refusal { none, distance, degenerate, frame, determined };
 // what the statistic can print.
 inline constexpr real max_fix_distance = 1e7L;
 
-// Why the constraint with cofactor d = h Q h^T cannot be added to the current solution, if at all.
+// Why the constraint with cofactor d = h Q h^T cannot be added to the current solution, if at all;
+// judged against the scale of its terms in the first solution (Q while nc is 0, then q0d).
 Refusal judge_constraint(const Constraint& c, real d);
 
 // The rank-one update of xs[1 .. n2] and of Q in n[1 .. n2v] by the constraint with misclosure e

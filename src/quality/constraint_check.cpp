@@ -17,14 +17,19 @@
 //               only because it is linearised where the condition does not hold yet, and that
 //               part is removed before the scale row is compared. A distance has no such part:
 //               a free scale fulfils it, and the F test does not apply;
-//   determined  d <= tolerance * sum |h_k h_m Q(icor_k, icor_m)|: the value of the constraint
-//               cannot change any more, because it rests on fixed coordinates only or follows
-//               from the constraints in force (the same constraint twice).
+//   determined  d <= tolerance * (sum |h_k| sqrt Q0(icor_k, icor_k))^2, Q0 the cofactor matrix
+//               of the first solution: the value of the constraint cannot change any more,
+//               because it rests on fixed coordinates only or follows from the constraints in
+//               force (the same constraint twice, or the difference of two in force). The scale
+//               comes from the first solution: when the constraints in force determine the
+//               unknowns of this one, every term of d at the current Q has shrunk to the
+//               rounding residue of the earlier updates, and a residue against its own size
+//               tells nothing.
 //   The tolerance is constraint_tolerance (quality/constraint.h).
 // Inputs
 //   c  the constraint (CST_EQ); d  its cofactor at the current Q
 // Globals read
-//   icon, kct, n1, x, y, z, n[1 .. n2v]
+//   icon, kct, n1, x, y, z, n[1 .. n2v], nc, q0d
 // Result
 //   The refusal, or Refusal::none when the constraint can be applied.
 // Failure
@@ -86,11 +91,20 @@ bool frame_can_fulfil(const Constraint& c) {
   return false;
 }
 
-real cofactor_size(const Constraint& c) {
-  real size = 0;
-  for (int16 k = 1; k <= c.nh; ++k)
-    for (int16 t = 1; t <= c.nh; ++t) size += dfabs(c.h[k] * c.h[t] * n[idx(c.icor[k], c.icor[t])]);
-  return size;
+// (sum |h_k| sqrt Q0(icor_k, icor_k))^2, with Q0 the cofactor matrix of the first solution
+// (the Q in force while nc is 0, kept in q0d afterwards). Every element of the positive
+// semi-definite Q0 is bounded by the roots of its two diagonal elements, so this is at least
+// h Q0 h^T, and it bounds the rounding residue that the updates leave in d once the
+// constraints in force determine the constraint's value: the elements of the updated Q only
+// shrink against those of Q0. The terms of d at the current Q would shrink with them, to
+// nothing but that residue.
+real first_solution_scale(const Constraint& c) {
+  real sum = 0;
+  for (int16 k = 1; k <= c.nh; ++k) {
+    const long p = c.icor[k];
+    sum += dfabs(c.h[k]) * dsqrt(dfabs(nc == 0 ? n[idx(p, p)] : q0d[p]));
+  }
+  return sum * sum;
 }
 
 }  // namespace
@@ -98,7 +112,7 @@ real cofactor_size(const Constraint& c) {
 Refusal judge_constraint(const Constraint& c, real d) {
   if (vanishes(c)) return Refusal::degenerate;
   if (icon == 2 && frame_can_fulfil(c)) return Refusal::frame;
-  if (d <= constraint_tolerance * cofactor_size(c)) return Refusal::determined;
+  if (d <= constraint_tolerance * first_solution_scale(c)) return Refusal::determined;
   return Refusal::none;
 }
 

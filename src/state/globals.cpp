@@ -46,6 +46,7 @@ bool plain_kernels = false;
 #endif
 
 int16 nc = 0, ndf = 0;
+std::vector<real> q0d;
 real sa2 = 0;
 
 void reset_globals() {
@@ -59,7 +60,7 @@ void reset_globals() {
   n1 = n1_max = nd = nd_max = nstp = 0;
   n2 = nu = 0;
   nn = n2v = 0;
-  for (auto* v : {&x, &y, &z, &xf, &yf, &zf, &orien, &n, &u, &xs, &set_diagonal}) std::vector<real>().swap(*v);
+  for (auto* v : {&x, &y, &z, &xf, &yf, &zf, &orien, &n, &u, &xs, &set_diagonal, &q0d}) std::vector<real>().swap(*v);
   for (auto* v : {&idst, &idinv, &idir, &stat_ins}) std::vector<int16>().swap(*v);
   std::vector<std::vector<int16>>().swap(set_unknowns);
   std::vector<std::vector<real>>().swap(set_row);

@@ -64,6 +64,8 @@ extern std::array<int16, 10> fix_cor;   // fix type 1..7 of each fixed point
 
 // Constraints and statistics
 extern int16 nc;     // number of added geometric constraints in force
+extern std::vector<real> q0d;  // Q(p, p), p = 1 .. n2, of the first solution, kept when the
+                               // first constraint changes Q: the scale of the constraint check
 extern int16 ndf;    // degrees of freedom
 extern real sa2;     // a-posteriori variance factor
 

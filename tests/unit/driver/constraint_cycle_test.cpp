@@ -2,8 +2,11 @@
 // the continuation menu and the pause after the sections of a cycle.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "in_process.h"
 #include "state/created_files.h"
@@ -82,6 +85,62 @@ TEST_F(CycleTest, TheStatisticIsShownInTheEntryWindow) {
   EXPECT_EQ(shown.find('.'), shown.find(' ') - 3) << "two decimals: " << shown;
   EXPECT_EQ(con::cell(27, 18).fg, con::yellow);
   EXPECT_EQ(con::cell(27, 18).bg, con::red);
+}
+
+// Equal heights chained over the stations 1 to 5: after (1, 2), (1, 3), (1, 4) and (1, 5) the
+// height difference of 2 and 5 is the difference of two constraints in force, so (2, 5) must be
+// refused and adds no degree of freedom (so must (3, 4)); on HILLNET, whose station 1 is fixed,
+// every height of the chain is then fixed, and a constraint on other stations is taken again
+// after the refusal. The generated network of five stations is free: the chain leaves only the
+// common height, which the datum holds.
+TEST(ConstraintChain, AnImpliedConstraintIsRefusedAndAddsNoDegreeOfFreedom) {
+  const struct {
+    const char* name;
+    const char* datum;
+    bool generated;  // five stations of the network generator, else HILLNET
+    int16 f0;        // degrees of freedom of the first solution
+    std::vector<const char*> pairs;
+    std::vector<bool> taken;
+  } cases[] = {
+      {"HILLNET, fixed coordinates", "1\n1\n7\n5\n1\n0\n", false, 24,
+       {"1\n2\n", "1\n3\n", "1\n4\n", "1\n5\n", "2\n5\n", "6\n7\n"}, {true, true, true, true, false, true}},
+      {"generated, free network", "2\n", true, 84,
+       {"1\n2\n", "1\n3\n", "1\n4\n", "1\n5\n", "2\n5\n", "3\n4\n"}, {true, true, true, true, false, false}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    if (c.generated)
+      ASSERT_EQ(std::system((std::string(GEOFIT3_GEN_NET) + " 5 1 NET").c_str()), 0);
+    else
+      for (const char* ext : {".cor", ".obn"})
+        dir.write(std::string("NET") + ext, read_fixture(std::string(GEOFIT3_EXAMPLES) + "/HILLNET" + ext));
+    solve_project("NET", c.datum);
+    write_first_report();
+    ASSERT_EQ(ndf, c.f0);
+    int16 taken = 0;
+    for (size_t t = 0; t < c.pairs.size(); ++t) {
+      SCOPED_TRACE(c.pairs[t]);
+      con::open_script(std::string("4\n") + c.pairs[t] + "x");  // x closes a refusal's message
+      ASSERT_EQ(constraint_cycle(), c.taken[t]);
+      if (c.taken[t]) {
+        ++taken;
+        wri_cor();
+        adjusted_observations();
+        accuracy_section();
+      } else {
+        EXPECT_NE(con::script_frames().find("This constraint is already determined"), std::string::npos);
+      }
+      EXPECT_EQ(nc, taken);
+      EXPECT_EQ(ndf, c.f0 + taken);
+    }
+    std::fflush(fptr6);
+    const std::string report = dir.read(draft_name("NET.sl1"));
+    const size_t last = report.rfind("     - degrees of freedom              =");
+    ASSERT_NE(last, std::string::npos);
+    EXPECT_EQ(std::stoi(report.substr(last + 40)), c.f0 + taken);
+    clean_up(true);
+  }
 }
 
 TEST(CyclePause, EnterNeedsOneMoreKeyAnyOtherKeyEndsThePause) {

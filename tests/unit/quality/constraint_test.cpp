@@ -5,6 +5,8 @@
 
 #include <Eigen/Dense>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -433,6 +435,129 @@ TEST_F(ConstraintUpdate, RefusedConstraintsChangeNothing) {
     const std::string& frames = con::script_frames();
     const size_t shown = frames.find(c.message);
     ASSERT_NE(shown, std::string::npos);
+  }
+}
+
+// The number of independent rows of H in the metric of Q0: the rank of H Q0 H^T, each row
+// scaled to a unit diagonal (a row of zero cofactor adds nothing), by its eigenvalues. Implied
+// rows leave eigenvalues at the rounding of 80 bits (below 3e-19 here), while every independent
+// set of this fixture keeps its smallest above 7e-7; the threshold lies between.
+int rank_in_metric(const std::vector<Equation>& rows, const MatL& q0) {
+  std::vector<VecL> kept;
+  for (const Equation& eq : rows)
+    if (eq.h.dot(q0 * eq.h) > 0) kept.push_back(eq.h / std::sqrt(eq.h.dot(q0 * eq.h)));
+  if (kept.empty()) return 0;
+  MatL gram(kept.size(), kept.size());
+  for (size_t r = 0; r < kept.size(); ++r)
+    for (size_t c = 0; c < kept.size(); ++c) gram(r, c) = kept[r].dot(q0 * kept[c]);
+  const VecL values = Eigen::SelfAdjointEigenSolver<MatL>(gram).eigenvalues();
+  return static_cast<int>((values.array() > 1e-9L).count());
+}
+
+struct Candidate {
+  int type;
+  std::vector<int16> codes;
+  std::string distance;  // m, as typed (types 2 and 3)
+  std::string script() const {
+    std::string text = std::to_string(type) + "\n";
+    for (int16 c : codes) text += std::to_string(c) + "\n";
+    return text + (distance.empty() ? "" : distance + "\n");
+  }
+  Equation row() const {
+    return equation(type, codes, distance.empty() ? 0 : std::strtold(distance.c_str(), nullptr));
+  }
+};
+
+// Every constraint of the given types on the six stations, the types interleaved: heights and
+// distances on every pair, planes on every four points; a distance is the approximate one plus
+// 1 cm. A horizontal distance between 20 and 60, which share their position, defines nothing.
+std::vector<Candidate> every_constraint(const std::vector<int>& types) {
+  std::vector<std::vector<int16>> pairs, quads;
+  for (int a = 0; a < 6; ++a)
+    for (int b = a + 1; b < 6; ++b) {
+      pairs.push_back({stations[a].code, stations[b].code});
+      for (int c = b + 1; c < 6; ++c)
+        for (int d = c + 1; d < 6; ++d)
+          quads.push_back({stations[a].code, stations[b].code, stations[c].code, stations[d].code});
+    }
+  std::vector<Candidate> out;
+  for (size_t t = 0; t < pairs.size(); ++t)
+    for (int type : types) {
+      const std::vector<int16>& codes = type == 1 ? quads[t] : pairs[t];
+      const Station& p = stations[index_of(codes[0]) - 1];
+      const Station& q = stations[index_of(codes[1]) - 1];
+      const long double dz = type == 3 ? q.z - p.z : 0;
+      const long double s = std::sqrt((q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y) + dz * dz);
+      if (type == 2 && s == 0) continue;
+      char typed[32] = "";
+      if (type == 2 || type == 3) std::snprintf(typed, sizeof typed, "%.3Lf", s + 0.01L);
+      out.push_back({type, codes, typed});
+    }
+  return out;
+}
+
+// Chains of constraints of every type, in both datums, until no freedom is left: each one is
+// accepted exactly when its row raises the rank of H Q0 H^T of the rows accepted before it, with
+// Q0 the cofactor matrix of the first solution; then a second pass over every constraint is
+// refused throughout. Accepting an implied constraint (its cofactor only the rounding residue of
+// the earlier updates) would add a degree of freedom that does not exist.
+TEST_F(ConstraintUpdate, ChainsAcceptExactlyTheConstraintsThatRaiseTheRank) {
+  const struct {
+    const char* name;
+    int16 defect;  // 0: the fixed datum
+    std::vector<int> types;
+    int accepted;  // by hand: the freedom that the types can take from the network
+  } cases[] = {
+      // 14 free unknowns; no constraint type can turn the network about the vertical through
+      // station 10, the only point fixed in plan.
+      {"fixed coordinates", 0, {4, 2, 3, 1}, 13},
+      // 18 unknowns less the datum defect 4: the constraints fix every relative position.
+      {"free network, fixed scale", 4, {4, 2, 3, 1}, 14},
+      // Planes and equal heights, which a change of scale keeps, with a free scale. Both hold
+      // under every shift of the points in plan by an area-keeping affine map of x, y and z
+      // with all heights moved alike (8 directions, the datum's translations and rotation among
+      // them), so they can fix 18 - 8 = 10; no change of the datum is a combination of them.
+      {"free network, free scale", 5, {4, 1}, 10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove("contest");
+    if (c.defect)
+      free_network(c.defect);
+    else
+      fixed_network();
+    const MatL q0 = current_q();
+    std::vector<Equation> rows;
+    const std::vector<Candidate> all = every_constraint(c.types);
+    for (int pass = 1; pass <= 2; ++pass)
+      for (const Candidate& cand : all) {
+        SCOPED_TRACE(cand.script());
+        const Equation eq = cand.row();
+        std::vector<Equation> with = rows;
+        with.push_back(eq);
+        const bool raises = rank_in_metric(with, q0) > rank_in_metric(rows, q0);
+        const int16 nc0 = nc;
+        con::open_script(cand.script() + "x");  // x closes a refusal's message
+        EXPECT_EQ(contest(), raises);
+        EXPECT_EQ(nc, nc0 + (raises ? 1 : 0));
+        if (raises)
+          rows.push_back(eq);
+        else
+          EXPECT_NE(con::script_frames().find(determined), std::string::npos);
+        if (pass == 2) {
+          EXPECT_FALSE(raises);
+        }
+      }
+    EXPECT_EQ(static_cast<int>(rows.size()), c.accepted);
+    EXPECT_EQ(nc, c.accepted);
+    // Every accepted constraint holds, and Q has no freedom left along it.
+    const VecL now = current_xs();
+    const MatL q = current_q();
+    for (const Equation& eq : rows) {
+      const long double size = std::fabs(eq.b) + eq.h.cwiseAbs().dot(now.cwiseAbs());
+      EXPECT_LE(std::fabs(eq.h.dot(now) - eq.b), 1e-12L * size);
+      EXPECT_LE((q * eq.h).cwiseAbs().maxCoeff(), 1e-13L * max_abs(q0) * eq.h.cwiseAbs().sum());
+    }
   }
 }
 
