@@ -38,7 +38,8 @@ const char description[] =
     "in the directory while it runs. Exit status: 0 normal end (also ESC at the name\n"
     "box), 1 an end through a failure message (a missing or refused file, singular\n"
     "normal equations, a directory that another run holds), end of input and a record\n"
-    "that cannot be created, 2 a usage error, 130 interrupted.\n";
+    "that cannot be created or written, 2 a usage error (also a record that is a file\n"
+    "of the run), 130 interrupted, 141 standard output closed by its reader.\n";
 
 const char options[] =
     "Options:\n"
