@@ -3,7 +3,8 @@
 // repeats the run. A line is kept as it was typed when it holds an answer (a line of blanks is no
 // answer: the field waits on); a key is its character and Enter an empty line, so that the line
 // end after a key is the empty line that the next field passes over or, at a pause, the Enter it
-// ignores; a cursor or function key is a NUL and its second code, as a piped run reads it.
+// ignores; a cursor or function key is a NUL and its second code, as a piped run reads it (a
+// second code 13, which reads as Enter, without a line end of its own).
 //
 // The file is opened at once, so that a record that cannot be made stops the run before it
 // begins, but it is not emptied until the run knows its project and has made sure that the record
@@ -115,11 +116,14 @@ void record_key(int key) {
     second_code_follows = true;
     return;
   }
+  // A second code 13 reads as Enter, which is its own line end: a line end after it would be
+  // read as a second Enter by a pause, which waits for one more key after an Enter.
+  const bool enter_as_second_code = key == 13 && second_code_follows;
   std::string text;
   if (key >= 0x100) text = {'\0', static_cast<char>(key & 0xFF)};
   else if (key != 13 || second_code_follows) text = {static_cast<char>(key == 13 ? '\r' : key)};
   second_code_follows = false;
-  write_answer(text + "\n");
+  write_answer(enter_as_second_code ? text : text + "\n");
 }
 
 std::string record_failure() {
