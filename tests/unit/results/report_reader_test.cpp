@@ -196,6 +196,33 @@ TEST_F(ReportReader, BrokenReportsAreRefusedWithTheirLine) {
   }
 }
 
+// A report that an earlier check let through, kept in the fuzz corpus: a spatial distance of
+// 10 000 000 m after a "(to)" of 0 and a height difference of -1 000 000 m fill their columns,
+// a third integer of -32768 follows the to station without a blank. Each solution reads them as
+// the program printed them.
+TEST(ReportReaderOfFullColumns, ObservedValuesThatFillTheirColumnAreReadAsPrinted) {
+  const std::string text =
+      read_fixture(std::string(GEOFIT3_FIXTURES) + "/../fuzz/corpus/report_reader/full_columns_of_an_earlier_check.sl1");
+  ASSERT_NE(text.find(" 36      7    3     010000000.0000"), std::string::npos);
+  const rs::Report r = rs::read_report(text, "NET.sl1");
+  ASSERT_EQ(r.solutions.size(), 2u);
+  for (const rs::Solution& s : r.solutions) {
+    ASSERT_GE(s.observations.size(), 50u);
+    const rs::ObservationResult &wide = s.observations[35], &third = s.observations[36], &low = s.observations[49];
+    EXPECT_EQ(wide.from, 7);
+    EXPECT_EQ(wide.to, 3);
+    EXPECT_EQ(wide.third, 0);
+    EXPECT_EQ(wide.observed, 10000000.0);
+    EXPECT_EQ(wide.type, 4);
+    EXPECT_EQ(third.to, 2);
+    EXPECT_EQ(third.third, -32768);
+    EXPECT_EQ(third.observed, 689.092);
+    EXPECT_EQ(low.third, 0);
+    EXPECT_EQ(low.observed, -1000000.0);
+    EXPECT_EQ(low.mse, 0.3);
+  }
+}
+
 TEST(ProjectFileReader, MalformedRecordsAreRefusedWithTheirLine) {
   struct Case {
     bool coordinates;
