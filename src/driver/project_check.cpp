@@ -26,6 +26,8 @@ namespace geofit {
 namespace {
 
 constexpr long max_16bit = 32767;
+// The smallest third integer of codes 3 to 6 that its "(to)" column holds with a blank before it.
+constexpr long min_third = -9999;
 
 // A token as it may stand in a message: printable characters only, at most 16 of them, so that
 // a binary or garbled file cannot put control sequences on the screen or widen the box.
@@ -39,16 +41,18 @@ std::string shown(const std::string& token) {
 // roots and arc tangents go through double, and a coordinate of 1e200 or an observed value of
 // 1e154 overflows there; within these ranges every square and product of the model stays far
 // inside it, the folding of an angular misclosure takes a turn or two, and an m.s.e., written to
-// the scratch file with 6 decimals, comes back within 0.05 % (exactly when it has at most 6);
-// the largest m.s.e. still leaves a blank before it in the report's "%10.2Lf" column.
+// the scratch file with 6 decimals, comes back within 0.05 % (exactly when it has at most 6).
+// The values that the report prints keep a blank before them in their columns: an observed
+// value of "%13.4Lf" at most 12 characters (9999999.9999, -999999.9999), the largest m.s.e.
+// 9 of "%10.2Lf", a third integer 5 of "%6d".
 struct Range {
   real low, high;
   const char* text;  // for the message
 };
 constexpr Range coordinate_range{-1e7L, 1e7L, "-10000000 to 10000000 m"};
 constexpr Range angle_range{-400, 400, "-400 to 400 grad"};
-constexpr Range distance_range{0.001L, 1e7L, "0.001 to 10000000 m"};
-constexpr Range height_difference_range{-1e7L, 1e7L, "-10000000 to 10000000 m"};
+constexpr Range distance_range{0.001L, 9999999.9999L, "0.001 to 9999999.9999 m"};
+constexpr Range height_difference_range{-999999.9999L, 9999999.9999L, "-999999.9999 to 9999999.9999 m"};
 constexpr Range angle_mse_range{0.001L, 1e5L, "0.001 to 100000 cc"};
 constexpr Range length_mse_range{0.001L, 1e5L, "0.001 to 100000 cm"};
 constexpr Range height_range{-1000, 1000, "-1000 to 1000 m"};
@@ -158,9 +162,9 @@ void check_observations(std::unordered_map<long, Station> stations) {
     check_range(fname2, f[4], "the m.s.e.", angular ? angle_mse_range : length_mse_range);
     check_range(fname2, f[6], "the instrument height", height_range);
     check_range(fname2, f[7], "the target height", height_range);
-    // The third integer is carried to the report of the other codes as a 16-bit value.
-    if (code >= 3 && (f[2].whole < -max_16bit - 1 || f[2].whole > max_16bit))
-      refuse(fname2, f[2].line, "field 3 is not a 16-bit whole number");
+    // The third integer is carried to the report of the other codes, in its "(to)" column.
+    if (code >= 3 && (f[2].whole < min_third || f[2].whole > max_16bit))
+      refuse(fname2, f[2].line, "field 3 \"" + shown(f[2].token) + "\" is outside -9999 to 32767");
     switch (code) {
       case 1: {
         apart(f[0], f[1], false);

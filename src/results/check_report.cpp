@@ -3,6 +3,7 @@
 // observed values to the printed digits; a report of an earlier state of the files is refused.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -17,6 +18,15 @@ double printed(long double v, int decimals) {
   char text[64];
   std::snprintf(text, sizeof text, "%.*Lf", decimals, v);
   return std::strtod(text, nullptr);
+}
+
+// An observed value or m.s.e. as the adjustment carries it to the report: through its scratch
+// file, written with six decimals and read back. Rounded there first, 100.00004999 is printed
+// as 100.0001, not as the 100.0000 that a single rounding gives.
+long double carried(long double v) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%Lf", v);
+  return std::strtold(text, nullptr);
 }
 
 std::string read_file(const std::string& path, const std::string& shown) {
@@ -52,8 +62,8 @@ void check_report(const Report& report, const std::vector<CoordinateRecord>& coo
     const ObservationResult& o = s.observations[t];
     if (t >= observations.size()) refuse(o.line, obn + " has no observation " + std::to_string(o.number));
     const ObservationRecord& r = observations[t];
-    if (r.from != o.from || r.to != o.to || r.third != o.third || r.type != o.type || printed(r.value, 4) != o.observed ||
-        printed(r.mse, 2) != o.mse)
+    if (r.from != o.from || r.to != o.to || r.third != o.third || r.type != o.type || printed(carried(r.value), 4) != o.observed ||
+        printed(carried(r.mse), 2) != o.mse)
       refuse(o.line, "observation " + std::to_string(o.number) + " differs from " + obn + " line " + std::to_string(r.line));
   }
   if (observations.size() != s.observations.size())

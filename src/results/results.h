@@ -131,8 +131,10 @@ struct Run {
 
 // Matches one line against a format of the report writer: literal characters are equal; %Wd,
 // %W.PLf and %Ws are right-aligned fields of at least W characters (a fixed-point field has
-// exactly P decimals); %W.PLD is %W.PLf that may also be a "-", read as `none`. The numbers go
-// to `values`, a word to `word`. False when the line is not in that form.
+// exactly P decimals): a field with blanks before it ends at its column, one without them fills
+// its column or is wider, and the next field may follow it without a blank; %W.PLD is %W.PLf
+// that may also be a "-", read as `none`. The numbers go to `values`, a word to `word`. False
+// when the line is not in that form.
 bool match_line(std::string_view line, std::string_view format, std::vector<double>& values,
                 std::string* word = nullptr);
 

@@ -10,7 +10,8 @@
 //   - stopped by a failure of the arithmetic (never by a file that the passes read otherwise
 //     than the check did);
 //   - ended by the end of the answers;
-//   - a complete report whose numbers are all numbers (no nan, no inf), its variances positive.
+//   - a complete report whose numbers are all numbers (no nan, no inf), its variances positive,
+//     and which the companions' reader reads back as a report of the project.
 // After every end only the two project files are left in the directory, and the report after a
 // complete one.
 #include <unistd.h>
@@ -30,6 +31,7 @@
 #include "platform/console.h"
 #include "quality/quality.h"
 #include "report/report.h"
+#include "results/results.h"
 #include "solution/solution.h"
 #include "state/created_files.h"
 #include "state/failure.h"
@@ -97,6 +99,14 @@ void expect_truthful_solution() {
   expect_finite(xf);
   expect_finite(yf);
   expect_finite(zf);
+  // A report that its own readers refuse cannot be looked at or iterated on.
+  try {
+    results::check_report(results::read_report(report, fname3),
+                          results::read_coordinates(read_fixture(fname1), fname1),
+                          results::read_observations(read_fixture(fname2), fname2), projectname);
+  } catch (const results::Refused& refused) {
+    expect(false, "the companions refuse the report: ", refused.what());
+  }
 }
 
 // How an input ended, on standard error when GEOFIT3_FUZZ_SHOW is set (to look at a corpus).

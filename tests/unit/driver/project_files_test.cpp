@@ -2,6 +2,8 @@
 // of the stations and the list of instrument stations.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "state/failure.h"
@@ -135,7 +137,7 @@ TEST_F(ProjectFilesTest, ABrokenProjectIsRefusedWithFileLineAndFault) {
       {square, "10 3 12 0.0 10 2 0 0\n", "NET.obn line 1: station 12 is not in NET.cor"},
       {square, "10 3 3 0.0 10 2 0 0\n", "NET.obn line 1: the two targets of the angle are one station"},
       {square, "10 3 0 0.0 10 7000000 0 0\n", "NET.obn line 1: observation code 7000000 is not 1 to 6"},
-      {square, "10 3 70000 100.0 1 3 0 0\n", "NET.obn line 1: field 3 is not a 16-bit whole number"},
+      {square, "10 3 70000 100.0 1 3 0 0\n", "NET.obn line 1: field 3 \"70000\" is outside -9999 to 32767"},
       {square, "10 10 0 0.0 1 6 0 0\n", "NET.obn line 1: the observation goes from station 10 to itself"},
       // Stations at one horizontal position: the horizontal observations are undefined ...
       {square + std::string("5 0 0 50\n"), "10 5 0 0.0 10 1 0 0\n", "NET.obn line 1: stations 10 and 5 are closer than 0.001 m horizontally"},
@@ -159,9 +161,9 @@ TEST_F(ProjectFilesTest, ABrokenProjectIsRefusedWithFileLineAndFault) {
       {"10 0 0 1e4000\n", ok_obs, "NET.cor line 1: Z \"1e4000\" is outside -10000000 to 10000000 m"},
       {square, "10 3 7 1e154 1 2 0 0\n", "NET.obn line 1: the observed value \"1e154\" is outside -400 to 400 grad"},
       {square, ok_obs + "10 3 9 -400.5 1 1 0 0\n", "NET.obn line 2: the observed value \"-400.5\" is outside -400 to 400 grad"},
-      {square, ok_obs + "10 3 0 -5 1 3 0 0\n", "NET.obn line 2: the observed value \"-5\" is outside 0.001 to 10000000 m"},
-      {square, ok_obs + "10 3 0 0 1 4 0 0\n", "NET.obn line 2: the observed value \"0\" is outside 0.001 to 10000000 m"},
-      {square, ok_obs + "10 3 0 2e7 1 6 0 0\n", "NET.obn line 2: the observed value \"2e7\" is outside -10000000 to 10000000 m"},
+      {square, ok_obs + "10 3 0 -5 1 3 0 0\n", "NET.obn line 2: the observed value \"-5\" is outside 0.001 to 9999999.9999 m"},
+      {square, ok_obs + "10 3 0 0 1 4 0 0\n", "NET.obn line 2: the observed value \"0\" is outside 0.001 to 9999999.9999 m"},
+      {square, ok_obs + "10 3 0 2e7 1 6 0 0\n", "NET.obn line 2: the observed value \"2e7\" is outside -999999.9999 to 9999999.9999 m"},
       {square, ok_obs + "10 3 0 100 0.0000014 3 0 0\n", "NET.obn line 2: the m.s.e. \"0.0000014\" is outside 0.001 to 100000 cm"},
       {square, ok_obs + "10 3 0 100 1e300 5 0 0\n", "NET.obn line 2: the m.s.e. \"1e300\" is outside 0.001 to 100000 cc"},
       {square, ok_obs + "10 3 0 100 0x10 5 0 0\n", "NET.obn line 2: field 5 \"0x10\" is not a number"},
@@ -211,13 +213,59 @@ TEST_F(ProjectFilesTest, NumbersAtTheBoundsOfTheirRangesAreAccepted) {
   open_project("10 -10000000 10000000 -1e7\n3 0 0 0\n7 0.001 0 1000\n",
                "10 3 7 -400 0.001 2 1000 -1000\n"
                "3 10 0 400 1e5 5 -1000 1000\n"
-               "3 7 0 0.001 0.001 3 0 0\n"        // 0.001 m apart: just far enough
-               "7 3 0 1e7 100000 4 0 0\n"
-               "7 10 0 -10000000 0.001 6 0 0\n"
+               "3 7 32767 0.001 0.001 3 0 0\n"    // 0.001 m apart: just far enough
+               "7 3 0 9999999.9999 100000 4 0 0\n"
+               "7 10 0 -999999.9999 0.001 6 0 0\n"
+               "10 7 -9999 9999999.9999 1 6 0 0\n"
                "7 3 0 +1.5E+2 1 6 0 0\n");         // sign and exponent letters
   EXPECT_NO_THROW(check_project());
   std::fclose(fptr4);
   std::fclose(fptr5);
+}
+
+// The report prints the observed value with "%13.4Lf" and the third integer with "%6d" right
+// after the "to" column: the largest values that the check accepts keep a blank before them
+// there, the next ones it refuses would fill the column and run into the one before it.
+TEST_F(ProjectFilesTest, ValuesThatWouldFillTheirReportColumnAreRefused) {
+  struct Case {
+    const char *record, *inside, *outside, *conversion, *message;
+  } cases[] = {
+      {"10 3 0 %s 1 3 0 0\n", "9999999.9999", "10000000", "%13.4Lf",
+       "the observed value \"10000000\" is outside 0.001 to 9999999.9999 m"},
+      {"10 3 0 %s 1 4 0 0\n", "9999999.9999", "9999999.99996", "%13.4Lf",
+       "the observed value \"9999999.99996\" is outside 0.001 to 9999999.9999 m"},
+      {"10 3 0 %s 1 6 0 0\n", "9999999.9999", "10000000", "%13.4Lf",
+       "the observed value \"10000000\" is outside -999999.9999 to 9999999.9999 m"},
+      {"10 3 0 %s 1 6 0 0\n", "-999999.9999", "-1000000", "%13.4Lf",
+       "the observed value \"-1000000\" is outside -999999.9999 to 9999999.9999 m"},
+      {"10 3 %s 100 1 3 0 0\n", "-9999", "-10000", "%6.0Lf", "field 3 \"-10000\" is outside -9999 to 32767"},
+      {"10 3 %s -5 1 6 0 0\n", "-9999", "-10000", "%6.0Lf", "field 3 \"-10000\" is outside -9999 to 32767"},
+  };
+  const std::string ok_obs = "10 3 7 100.0 1 2 0 0\n";
+  for (const Case& c : cases) {
+    char in[80], out[80], shown[40];
+    std::snprintf(in, sizeof in, c.record, c.inside);
+    std::snprintf(out, sizeof out, c.record, c.outside);
+    std::snprintf(shown, sizeof shown, c.conversion, std::strtold(c.inside, nullptr));
+    EXPECT_EQ(shown[0], ' ') << c.inside << " fills its column";
+    std::snprintf(shown, sizeof shown, c.conversion, std::strtold(c.outside, nullptr));
+    EXPECT_NE(shown[0], ' ') << c.outside << " leaves a blank";
+    reset_globals();
+    open_project(square, ok_obs + in);
+    EXPECT_NO_THROW(check_project()) << in;
+    std::fclose(fptr4);
+    std::fclose(fptr5);
+    reset_globals();
+    open_project(square, ok_obs + out);
+    try {
+      check_project();
+      ADD_FAILURE() << "accepted: " << out;
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.message, std::string("NET.obn line 2: ") + c.message);
+    }
+    std::fclose(fptr4);
+    std::fclose(fptr5);
+  }
 }
 
 TEST_F(ProjectFilesTest, StationsAtOneHorizontalPositionAreFineForSpatialDistanceAndLevelling) {

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
+#include <random>
 #include <string>
 
 #include "finished_run.h"
@@ -194,6 +196,33 @@ TEST_F(ReportReader, BrokenReportsAreRefusedWithTheirLine) {
   }
 }
 
+// A report that an earlier check let through, kept in the fuzz corpus: a spatial distance of
+// 10 000 000 m after a "(to)" of 0 and a height difference of -1 000 000 m fill their columns,
+// a third integer of -32768 follows the to station without a blank. Each solution reads them as
+// the program printed them.
+TEST(ReportReaderOfFullColumns, ObservedValuesThatFillTheirColumnAreReadAsPrinted) {
+  const std::string text =
+      read_fixture(std::string(GEOFIT3_FIXTURES) + "/../fuzz/corpus/report_reader/full_columns_of_an_earlier_check.sl1");
+  ASSERT_NE(text.find(" 36      7    3     010000000.0000"), std::string::npos);
+  const rs::Report r = rs::read_report(text, "NET.sl1");
+  ASSERT_EQ(r.solutions.size(), 2u);
+  for (const rs::Solution& s : r.solutions) {
+    ASSERT_GE(s.observations.size(), 50u);
+    const rs::ObservationResult &wide = s.observations[35], &third = s.observations[36], &low = s.observations[49];
+    EXPECT_EQ(wide.from, 7);
+    EXPECT_EQ(wide.to, 3);
+    EXPECT_EQ(wide.third, 0);
+    EXPECT_EQ(wide.observed, 10000000.0);
+    EXPECT_EQ(wide.type, 4);
+    EXPECT_EQ(third.to, 2);
+    EXPECT_EQ(third.third, -32768);
+    EXPECT_EQ(third.observed, 689.092);
+    EXPECT_EQ(low.third, 0);
+    EXPECT_EQ(low.observed, -1000000.0);
+    EXPECT_EQ(low.mse, 0.3);
+  }
+}
+
 TEST(ProjectFileReader, MalformedRecordsAreRefusedWithTheirLine) {
   struct Case {
     bool coordinates;
@@ -252,6 +281,26 @@ TEST(MatchLine, FieldsAreRightAlignedInTheirWidthWithTheirDecimals) {
       {"12.345678.50", "%6.3Lf%6.2Lf", true, {12.345, 678.5}},
       {"x  1 y", "x%3d y", true, {1}},
       {"x  1 z", "x%3d y", false, {}},
+      // A field with blanks before it ends where its column ends, and the next one may follow
+      // without a blank: a "(to)" of 0 before an observed value of 13 characters, a from station
+      // before a five-digit to station.
+      {"     010000000.0000", "%6d%13.4Lf", true, {0, 10000000}},
+      {"      132767", "%7d%5d", true, {1, 32767}},
+      {"   12345", "%5d%3d", true, {12, 345}},
+      {"   12345", "%5d%4d", false, {}},
+      // A whole number that fills its column takes its width, unless the rest reads only with a
+      // wider one.
+      {"-3276810000000.0000", "%6d%13.4Lf", true, {-32768, 10000000}},
+      {"1000      1", "%3d%7d", true, {1000, 1}},
+      {"     0-1000000.0000", "%6d%13.4Lf", true, {0, -1000000}},
+      {"      5.00-770965.77", "%10.2Lf%9.2Lf", true, {5, -770965.77}},
+      // What printf never writes: leading zeros, a plus sign, blanks inside a number.
+      {"00012", "%5d", false, {}},
+      {"  012", "%5d", false, {}},
+      {"  01.50", "%7.2Lf", false, {}},
+      {"  +1.50", "%7.2Lf", false, {}},
+      {"  1 2", "%5d", false, {}},
+      {"      0.5010.00", "%10.2Lf%6.2Lf", false, {}},
   };
   for (const Case& c : cases) {
     std::vector<double> values;
@@ -263,6 +312,58 @@ TEST(MatchLine, FieldsAreRightAlignedInTheirWidthWithTheirDecimals) {
         EXPECT_TRUE(std::isnan(values[v])) << c.line;
       else
         EXPECT_EQ(values[v], c.values[v]) << c.line;
+    }
+  }
+}
+
+// Rows of the adjusted data in the layouts of the residual pass and of data snooping, with every
+// field at the edges of what an accepted project gives or beyond (station codes and observation
+// numbers of five digits, a third integer over the whole 16-bit range, observed values to 1e8),
+// and errors and adjusted values of any size: each row reads back to the values printed, each
+// equal to its field printed alone.
+TEST(MatchLine, RowsOfTheAdjustedDataReadBackToThePrintedValues) {
+  std::mt19937 rng(20261225);
+  auto pick = [&](std::initializer_list<long double> edges, long double low, long double high) {
+    const std::vector<long double> e(edges);
+    if (std::uniform_int_distribution<int>(0, 2)(rng) > 0)
+      return e[std::uniform_int_distribution<size_t>(0, e.size() - 1)(rng)];
+    return std::uniform_real_distribution<long double>(low, high)(rng);
+  };
+  auto whole = [&](std::initializer_list<long double> edges, long low, long high) {
+    return static_cast<int>(std::lround(pick(edges, static_cast<long double>(low), static_cast<long double>(high))));
+  };
+  struct Layout {
+    const char *write, *read;
+  };
+  const Layout layouts[] = {
+      {" %3d%7d%5d%6d%13.4Lf%10.2Lf%9.2Lf %12.4Lf%7d", " %3d%7d%5d%6d%13.4Lf%10.2Lf%9.2Lf %12.4Lf%7d"},
+      {"%3d%7d%5d%6d%13.4Lf%10.2Lf%9.2Lf %12.4Lf%5d %6.2Lf", "%3d%7d%5d%6d%13.4Lf%10.2Lf%9.2Lf %12.4Lf%5d %6.2LD"},
+  };
+  const char* const conversions[] = {"%.4Lf", "%.2Lf", "%.2Lf", "%.4Lf", "%.2Lf"};
+  for (int row = 0; row < 20000; ++row) {
+    const Layout& layout = layouts[row % 2];
+    const int type = whole({1, 3, 6}, 1, 6);
+    const bool length = type == 3 || type == 4 || type == 6;
+    const int ints[4] = {whole({1, 99, 100, 999, 1000, 32767}, 1, 32767), whole({1, 9999, 10000, 32767}, 1, 32767),
+                         whole({1, 9999, 10000, 32767}, 1, 32767), whole({-32768, -10000, -9999, 0, 32767}, -32768, 32767)};
+    const long double observed = length ? pick({0.001L, 9999999.9999L, -999999.9999L, 1e7L, -1e7L, 99999999.9999L}, -1e7L, 1e8L)
+                                        : pick({-400, 400, 0}, -400, 400);
+    const long double mse = pick({0.001L, 100000}, 0.001L, 100000);
+    const long double error = (rng() % 2 ? -1 : 1) * std::pow(10.0L, pick({-3, 12}, -3, 12));
+    const long double values[5] = {observed, mse, error, observed - error / (length ? 100 : 10000),
+                                   pick({-99.99L, 999.99L, -999.99L}, -1000, 1000)};
+    char line[256];
+    std::snprintf(line, sizeof line, layout.write, ints[0], ints[1], ints[2], ints[3], values[0], values[1], values[2],
+                  values[3], type, values[4]);
+    std::vector<double> read;
+    ASSERT_TRUE(rs::match_line(line, layout.read, read)) << "\"" << line << "\"";
+    ASSERT_EQ(read.size(), row % 2 ? 10u : 9u) << line;
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(read[k], ints[k]) << line;
+    EXPECT_EQ(read[8], type) << line;
+    for (int k = 0; k < (row % 2 ? 5 : 4); ++k) {
+      char field[64];
+      std::snprintf(field, sizeof field, conversions[k], values[k]);
+      EXPECT_EQ(read[4 + k + (k == 4)], std::strtod(field, nullptr)) << line << ": field " << field;
     }
   }
 }
