@@ -127,7 +127,9 @@ int next_command(int argc, char** argv) {
                            std::to_string(run.observations.size()));
     const results::Solution& solution = solutions[solution_number - 1];
     for (const char* ext : {".cor", ".obn"}) {
-      if (!force && std::filesystem::exists(base + ext)) {
+      // A path that cannot be looked up (a loop of symlinks) is left to the write, which says why.
+      std::error_code unknown;
+      if (!force && std::filesystem::exists(base + ext, unknown)) {
         std::fprintf(stderr, "geofit3-next: %s%s exists; --force overwrites it\n", next_name.c_str(), ext);
         return 1;
       }

@@ -263,4 +263,15 @@ TEST_F(NextRun, AFileOfNewThatIsAnInputOrTheOtherIsAUsageError) {
   }
 }
 
+// A file of NEW that is a loop of symlinks cannot be looked up, nor written: refused as an output
+// that cannot be written, with the reason.
+TEST_F(NextRun, AFileOfNewInALoopOfSymlinksIsAFileThatCannotBeWritten) {
+  namespace fs = std::filesystem;
+  fs::create_symlink("LOOP.obn", dir.path() + "/LOOP.cor");
+  fs::create_symlink("LOOP.cor", dir.path() + "/LOOP.obn");
+  const CommandRun run = next({"NET", "LOOP"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "geofit3-next: LOOP.cor cannot be written (Too many levels of symbolic links)\n");
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "finished_run.h"
+#include "temp_dir.h"
 #include "results/results.h"
 
 namespace {
@@ -34,7 +35,7 @@ int line_of(const std::string& text, const std::string& needle) {
 struct ReportReader : ::testing::Test {
   TempDir dir;
   std::string report;
-  void SetUp() override { report = finish_example_run(dir, "NET", example_fixed_datum, true); }
+  void SetUp() override { report = finish_example_run("NET", example_fixed_datum, true); }
   void TearDown() override { clean_up(true); }
 };
 

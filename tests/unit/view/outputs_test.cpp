@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "finished_run.h"
+#include "temp_dir.h"
 #include "results/results.h"
 #include "view/view.h"
 
@@ -25,7 +26,7 @@ struct Outputs : ::testing::Test {
   std::string report;
   rs::Run run;
   void SetUp() override {
-    report = finish_example_run(dir, "NET", example_fixed_datum, true);
+    report = finish_example_run("NET", example_fixed_datum, true);
     run = rs::read_run(dir.path(), "NET");
   }
   void TearDown() override { geofit::clean_up(true); }
@@ -155,7 +156,7 @@ TEST(NonUtf8Names, TheJsonAndThePageAreUtf8AndNameTheBytes) {
   };
   for (const Case& c : cases) {
     TempDir dir;
-    finish_example_run(dir, c.name, example_fixed_datum, false);
+    finish_example_run(c.name, example_fixed_datum, false);
     geofit::clean_up(true);
     const rs::Run run = rs::read_run(dir.path(), c.name);
     const gv::Analysis a = gv::analyse(run, gv::Options{});
