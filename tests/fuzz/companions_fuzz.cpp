@@ -8,13 +8,14 @@
 // afterwards
 //   - its exit status is 0, 1 or 2, and it threw nothing;
 //   - every file of the directory has the bytes it had, and every link its target;
-//   - a usage error (2) has written nothing;
+//   - a usage error (2) has written nothing, and no file was written twice (two outputs in one
+//     file lose one of them), which inotify tells: a write closing a file names it;
 //   - a JSON file it wrote parses, which the JSON library does only for UTF-8, and a page it
 //     wrote is UTF-8.
 // What it wrote is removed before the next input. A command line that could reach outside the
 // temporary directory (an absolute path, more ".." than the runs lie deep in it) is not run.
 #include <fcntl.h>
-#include <signal.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,6 +73,35 @@ std::map<std::string, std::string> contents() {
 }
 std::map<std::string, std::string> fixture;
 
+// Every directory of the fixture watched for files closed after writing; a write through a link
+// is told in the directory of the file it reaches. inotify merges an event into the same one
+// just before it, so the openings are watched too: two writes of one file are then two events.
+int written = -1;
+std::map<int, std::string> watched;  // by watch descriptor
+
+void watch_writes() {
+  written = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  expect(written >= 0, "no inotify");
+  for (const auto& [path, what] : fixture)
+    if (what.empty()) watched[inotify_add_watch(written, (top / path).c_str(), IN_OPEN | IN_CLOSE_WRITE)] = path;
+  watched[inotify_add_watch(written, top.c_str(), IN_OPEN | IN_CLOSE_WRITE)] = ".";
+}
+
+// The files closed after writing since the last call, in their order.
+std::vector<std::string> writes() {
+  std::vector<std::string> files;
+  alignas(inotify_event) char buffer[16384];
+  for (ssize_t got; (got = read(written, buffer, sizeof buffer)) > 0;) {
+    for (char* at = buffer; at < buffer + got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(at);
+      expect(!(event->mask & IN_Q_OVERFLOW), "inotify lost events");
+      if (event->mask & IN_CLOSE_WRITE) files.push_back(watched[event->wd] + "/" + event->name);
+      at += sizeof(inotify_event) + event->len;
+    }
+  }
+  return files;
+}
+
 // A process of its own removes the temporary directory once this one has ended, however it ends:
 // an abort on a finding, a sanitizer's report, the fuzzer's timeout or memory limit, a kill. It
 // waits on a pipe that only this process holds open, so it reads the end of it then.
@@ -118,6 +149,7 @@ void make_fixture() {
   fs::create_symlink("LOOP.cor", "LOOP.obn");
   fs::current_path(started_in);
   fixture = contents();
+  watch_writes();
 }
 
 // Every argument stays inside the temporary directory: none is or holds an absolute path (as an
@@ -191,6 +223,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const bool show = std::getenv("GEOFIT3_FUZZ_SHOW") != nullptr;
   if (show) std::fprintf(findings, "status %d\n", status);
 
+  std::set<std::string> files;
+  for (const std::string& file : writes()) {
+    expect(status != 2, "a usage error wrote " + file);
+    expect(files.insert(file).second, file + " was written twice");
+  }
   const std::map<std::string, std::string> now = contents();
   for (const auto& [path, was] : fixture) {
     const auto it = now.find(path);
