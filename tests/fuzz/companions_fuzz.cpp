@@ -4,18 +4,21 @@
 // a run made of links and a link back up, dangling symlinks and a loop of symlinks.
 //
 // An input is one command line: its first byte picks geofit3-view (even) or geofit3-next (odd),
-// the rest are its arguments, one a line. The companion runs in-process in the runs' directory;
-// afterwards
+// the rest are its arguments, one a line. The companion runs in-process in the runs' directory,
+// inotify telling which files it read (its inputs, by inode, whatever name it took) and which
+// it wrote; afterwards
 //   - its exit status is 0, 1 or 2, and it threw nothing;
-//   - every file of the directory has the bytes it had, and every link its target;
-//   - a usage error (2) has written nothing, and no file was written twice (two outputs in one
-//     file lose one of them), which inotify tells: a write closing a file names it;
+//   - it wrote over no file that it read, and none has other bytes; no link and no file is gone;
+//   - a usage error (2) has written nothing;
+//   - no file was written twice (two outputs in one file lose one of them);
 //   - a JSON file it wrote parses, which the JSON library does only for UTF-8, and a page it
 //     wrote is UTF-8.
-// What it wrote is removed before the next input. A command line that could reach outside the
+// What it wrote is removed, and a file of another run that it wrote over (an output it may
+// write) is written back, before the next input. A command line that could reach outside the
 // temporary directory (an absolute path, more ".." than the runs lie deep in it) is not run.
 #include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -73,33 +76,56 @@ std::map<std::string, std::string> contents() {
 }
 std::map<std::string, std::string> fixture;
 
-// Every directory of the fixture watched for files closed after writing; a write through a link
-// is told in the directory of the file it reaches. inotify merges an event into the same one
-// just before it, so the openings are watched too: two writes of one file are then two events.
-int written = -1;
+// Every directory of the fixture watched for the files opened and closed in it; an opening through
+// a link is told in the directory of the file it reaches. inotify merges an event into the same
+// one just before it, so the openings are watched too: two writes of one file are two events.
+int events = -1;
 std::map<int, std::string> watched;  // by watch descriptor
 
-void watch_writes() {
-  written = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  expect(written >= 0, "no inotify");
+void watch_files() {
+  events = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  expect(events >= 0, "no inotify");
+  const int mask = IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE;
   for (const auto& [path, what] : fixture)
-    if (what.empty()) watched[inotify_add_watch(written, (top / path).c_str(), IN_OPEN | IN_CLOSE_WRITE)] = path;
-  watched[inotify_add_watch(written, top.c_str(), IN_OPEN | IN_CLOSE_WRITE)] = ".";
+    if (what.empty()) watched[inotify_add_watch(events, (top / path).c_str(), mask)] = path + "/";
+  watched[inotify_add_watch(events, top.c_str(), mask)] = "";
 }
 
-// The files closed after writing since the last call, in their order.
-std::vector<std::string> writes() {
-  std::vector<std::string> files;
+ino_t inode(const std::string& path) {
+  struct stat st;
+  return lstat((top / path).c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// The files closed since the last call: those read, by inode, and those written, by path in
+// their order.
+struct Accesses {
+  std::set<ino_t> read;
+  std::vector<std::string> written;
+};
+Accesses accesses() {
+  Accesses seen;
   alignas(inotify_event) char buffer[16384];
-  for (ssize_t got; (got = read(written, buffer, sizeof buffer)) > 0;) {
+  for (ssize_t got; (got = read(events, buffer, sizeof buffer)) > 0;) {
     for (char* at = buffer; at < buffer + got;) {
       const auto* event = reinterpret_cast<const inotify_event*>(at);
       expect(!(event->mask & IN_Q_OVERFLOW), "inotify lost events");
-      if (event->mask & IN_CLOSE_WRITE) files.push_back(watched[event->wd] + "/" + event->name);
+      const std::string path = watched[event->wd] + event->name;
+      if (event->mask & IN_CLOSE_WRITE) seen.written.push_back(path);
+      if (event->mask & IN_CLOSE_NOWRITE) seen.read.insert(inode(path));
       at += sizeof(inotify_event) + event->len;
     }
   }
-  return files;
+  return seen;
+}
+
+// A page or a JSON file is valid UTF-8, a JSON file valid JSON.
+void expect_valid(const std::string& path, std::string_view text) {
+  try {
+    if (text.rfind("{", 0) == 0) (void)nlohmann::json::parse(text);
+    if (text.rfind("<!DOCTYPE html>", 0) == 0) (void)nlohmann::json(std::string(text)).dump();
+  } catch (const nlohmann::json::exception& e) {
+    expect(false, path + ": " + e.what());
+  }
 }
 
 // A process of its own removes the temporary directory once this one has ended, however it ends:
@@ -149,7 +175,7 @@ void make_fixture() {
   fs::create_symlink("LOOP.cor", "LOOP.obn");
   fs::current_path(started_in);
   fixture = contents();
-  watch_writes();
+  watch_files();
 }
 
 // Every argument stays inside the temporary directory: none is or holds an absolute path (as an
@@ -206,6 +232,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   argv.push_back(nullptr);
   const int argc = static_cast<int>(args.size());
 
+  (void)accesses();  // those of the last input's checks
   fs::current_path(runs);
   int status = -1;
   try {
@@ -218,40 +245,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::fflush(stdout);
   std::fflush(stderr);
   fs::current_path(started_in);
+  const Accesses seen = accesses();
   expect(status >= 0 && status <= 2, "exit status " + std::to_string(status));
   // How an input ended, when GEOFIT3_FUZZ_SHOW is set (to look at a corpus).
   static const bool show = std::getenv("GEOFIT3_FUZZ_SHOW") != nullptr;
   if (show) std::fprintf(findings, "status %d\n", status);
 
-  std::set<std::string> files;
-  for (const std::string& file : writes()) {
+  std::set<std::string> written;
+  for (const std::string& file : seen.written) {
+    if (show) std::fprintf(findings, "  wrote %s\n", file.c_str());
     expect(status != 2, "a usage error wrote " + file);
-    expect(files.insert(file).second, file + " was written twice");
+    expect(written.insert(file).second, file + " was written twice");
+    expect(!seen.read.count(inode(file)), "the companion wrote over " + file + ", which it read");
+    expect_valid(file, read_fixture((top / file).string()));
   }
   const std::map<std::string, std::string> now = contents();
   for (const auto& [path, was] : fixture) {
     const auto it = now.find(path);
-    expect(it != now.end() && it->second == was, "the companion changed " + path);
+    expect(it != now.end(), "the companion removed " + path);
+    if (it->second == was) continue;
+    expect(was.rfind("= ", 0) == 0, "the companion changed the link or directory " + path);
+    expect(!seen.read.count(inode(path)), "the companion changed " + path + ", which it read");
+    std::ofstream(top / path, std::ios::binary) << was.substr(2);
   }
   for (const auto& [path, what] : now) {
     if (fixture.count(path)) continue;
-    expect(status != 2, "a usage error wrote " + path);
-    if (show) std::fprintf(findings, "  wrote %s\n", path.c_str());
-    const std::string_view text = std::string_view(what).substr(what.rfind("= ", 0) == 0 ? 2 : 0);
-    if (text.rfind("{", 0) == 0) {
-      try {
-        (void)nlohmann::json::parse(text);
-      } catch (const nlohmann::json::exception& e) {
-        expect(false, path + " is not JSON: " + e.what());
-      }
-    }
-    if (text.rfind("<!DOCTYPE html>", 0) == 0) {
-      try {
-        (void)nlohmann::json(std::string(text)).dump();
-      } catch (const nlohmann::json::exception& e) {
-        expect(false, path + " is not UTF-8: " + e.what());
-      }
-    }
+    expect(status != 2, "a usage error made " + path);
     std::error_code ignored;
     fs::remove_all(top / path, ignored);
   }
