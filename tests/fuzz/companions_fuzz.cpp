@@ -120,9 +120,10 @@ Accesses accesses() {
 
 // A page or a JSON file is valid UTF-8, a JSON file valid JSON.
 void expect_valid(const std::string& path, std::string_view text) {
+  if (text.rfind("{", 0) == 0) expect(nlohmann::json::accept(text), path + " is not JSON in UTF-8");
+  if (text.rfind("<!DOCTYPE html>", 0) != 0) return;
   try {
-    if (text.rfind("{", 0) == 0) (void)nlohmann::json::parse(text);
-    if (text.rfind("<!DOCTYPE html>", 0) == 0) (void)nlohmann::json(std::string(text)).dump();
+    (void)nlohmann::json(std::string(text)).dump();
   } catch (const nlohmann::json::exception& e) {
     expect(false, path + ": " + e.what());
   }
