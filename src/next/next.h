@@ -25,4 +25,8 @@ struct LargestCorrection {
 };
 LargestCorrection largest_correction(const results::Solution& solution);
 
+// geofit3-next with its command line (argc, argv as main has them): reads the run, writes NEW,
+// returns the exit status; main is this call.
+int next_command(int argc, char** argv);
+
 }  // namespace geofit::next

@@ -1,6 +1,7 @@
-// check_report and read_run: a report belongs to the project files beside it only when it lists
-// their stations and observations, in their order, with their approximate coordinates and
-// observed values to the printed digits; a report of an earlier state of the files is refused.
+// check_report and read_run: a report belongs to the project files beside it only when its header
+// names their project and it lists their stations and observations, in their order, with their
+// approximate coordinates and observed values to the printed digits; a report of an earlier state
+// of the files is refused.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +43,9 @@ std::string read_file(const std::string& path, const std::string& shown) {
 void check_report(const Report& report, const std::vector<CoordinateRecord>& coordinates,
                   const std::vector<ObservationRecord>& observations, const std::string& name) {
   const std::string sl1 = name + ".sl1", cor = name + ".cor", obn = name + ".obn";
+  if (report.project != name)
+    throw Refused(sl1 + " line " + std::to_string(report.project_line) + ": the report is of the project " +
+                  readable_name(report.project));
   const Solution& s = report.solutions.front();
   auto refuse = [&](int line, const std::string& why) {
     throw Refused(sl1 + " line " + std::to_string(line) + ": " + why + " (the report is not of the project as it is now)");

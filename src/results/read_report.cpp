@@ -135,6 +135,7 @@ void read_header(Lines& in, Report& r) {
   in.literal("  - the instrument's levelling errors are not estimated through the math model       ");
   in.literal(rule85);
   in.blanks(1);
+  r.project_line = in.line();
   in.fields(" (*) PROJECT NAME: %8s                                                     ", "the project name",
             &r.project);
   const int at = in.line();

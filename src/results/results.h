@@ -108,7 +108,8 @@ struct FixedPoint {
 };
 
 struct Report {
-  std::string project;
+  std::string project;   // the name in the header, its bytes as printed
+  int project_line = 0;  // report line of the project name
   bool free_network = false;  // inner constraints; else fixed coordinates
   std::vector<FixedPoint> fixed_points;
   int fixed_points_line = 0;  // report line of the fixed points
@@ -141,8 +142,9 @@ bool match_line(std::string_view line, std::string_view format, std::vector<doub
 std::vector<CoordinateRecord> read_coordinates(std::string_view text, const std::string& file);
 std::vector<ObservationRecord> read_observations(std::string_view text, const std::string& file);
 Report read_report(std::string_view text, const std::string& file);
-// Refuses a report that is not of this project: other stations or observations, or other
-// approximate coordinates or observed values than the files have now.
+// Refuses a report that is not of this project: another project's name in its header (the bytes
+// of `name`, as the adjustment prints them), other stations or observations, or other approximate
+// coordinates or observed values than the files have now.
 void check_report(const Report& report, const std::vector<CoordinateRecord>& coordinates,
                   const std::vector<ObservationRecord>& observations, const std::string& name);
 // Reads and checks NAME.cor, NAME.obn and NAME.sl1 in the directory `dir`.
@@ -150,5 +152,13 @@ Run read_run(const std::string& dir, const std::string& name);
 // Writes a companion's output: text to path, replacing it. False, with "PROGRAM: PATH cannot be
 // written (reason)" on standard error, when it cannot be written.
 bool write_output(const std::string& path, const std::string& text, const char* program);
+// Checks a companion's outputs before anything is written: "" when each is a file of its own,
+// else "the output P is the input Q" (Q one of NAME.cor, NAME.obn, NAME.sl1 in `dir`) or "the
+// outputs P and Q are one file". Files are compared, not names: through symlinks, hard links and
+// every spelling of a path.
+std::string output_clash(const std::string& dir, const std::string& name, const std::vector<std::string>& outputs);
+// The bytes of a name as valid UTF-8 text: each byte outside well-formed UTF-8, each control
+// character and the backslash written as \xHH (hex, upper case); the rest as it is.
+std::string readable_name(std::string_view bytes);
 
 }  // namespace geofit::results

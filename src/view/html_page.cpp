@@ -645,7 +645,7 @@ std::string html_page(const Analysis& a) {
   scales.labels = spacing * frame.scale >= 30;
   const auto segments = observation_segments(first, index, scales.labels ? bundle_gap : 0);
 
-  const std::string name = escaped(r.project);
+  const std::string name = escaped(results::readable_name(r.project));
   out += "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>";
   out += name + " \u2013 GEOFIT3 network</title><style>";
   out += style_sheet;

@@ -1,6 +1,6 @@
 // json_results: NAME.json, every solution of the report with its stations, observations,
 // statistics (with critical values and p-values) and the constraints in force, for other tools.
-// A figure the report leaves out is null.
+// A figure the report leaves out is null; the project name's bytes that are not UTF-8 are \xHH.
 #include <cmath>
 #include <utility>
 
@@ -134,7 +134,7 @@ json solution_json(const Analysis& a, const SolutionAnalysis& sa) {
 std::string json_results(const Analysis& a) {
   const results::Report& r = a.run->report;
   json j;
-  j["project"] = r.project;
+  j["project"] = results::readable_name(r.project);
   json frame = {{"type", r.free_network ? "inner constraints" : "fixed coordinates"}, {"fixed_points", json::array()}};
   for (const results::FixedPoint& p : r.fixed_points)
     frame["fixed_points"].push_back({{"code", p.code}, {"fixed", p.letters}});

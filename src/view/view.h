@@ -89,6 +89,10 @@ std::string html_page(const Analysis& analysis);
 std::string json_results(const Analysis& analysis);
 std::string csv_results(const Analysis& analysis);
 
+// geofit3-view with its command line (argc, argv as main has them): reads the run, writes the
+// outputs, returns the exit status; main is this call.
+int view_command(int argc, char** argv);
+
 // Fixed-point text of v with `decimals` decimals; "" for a figure that is not given.
 std::string fixed(double v, int decimals);
 

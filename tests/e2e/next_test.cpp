@@ -1,10 +1,12 @@
 // geofit3-next with the built geofit3: a generated network whose approximate coordinates are off
 // by up to 5 m converges in a few rounds to the coordinates of exact approximations; the command
-// line, the dropping of an observation, the solution taken and the refusals.
+// line, the dropping of an observation, the solution taken and the refusals; a file of NEW that is
+// a file of NAME or the other file of NEW is a usage error, also with --force.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <set>
@@ -227,6 +229,49 @@ TEST_F(NextRun, CommandLineConventionsAndRefusalsWriteNothing) {
   EXPECT_EQ(broken.err.rfind("geofit3-next: NET.sl1 line " + line + ": ", 0), 0u) << broken.err;
   EXPECT_FALSE(dir.exists("OTHER.cor"));
   EXPECT_FALSE(dir.exists("OTHER.obn"));
+}
+
+// NEW's files through links to NAME's files or to each other: with or without --force, refused
+// before anything is written, and NAME's files stay as they were.
+TEST_F(NextRun, AFileOfNewThatIsAnInputOrTheOtherIsAUsageError) {
+  namespace fs = std::filesystem;
+  fs::create_symlink("NET.cor", dir.path() + "/LINK.cor");
+  fs::create_hard_link(dir.path() + "/NET.obn", dir.path() + "/HARD.obn");
+  fs::create_symlink("DANG.cor", dir.path() + "/DANG.obn");  // DANG.cor is not there
+  fs::create_directory(dir.path() + "/sub");
+  const std::set<std::string> files = dir.files();
+  std::map<std::string, std::string> before;
+  for (const char* file : {"NET.cor", "NET.obn", "NET.sl1"}) before[file] = dir.read(file);
+  struct Case {
+    std::vector<std::string> args;
+    std::string fault;
+  };
+  const Case cases[] = {
+      {{"--force", "NET", "LINK"}, "the output LINK.cor is the input NET.cor"},
+      {{"NET", "LINK"}, "the output LINK.cor is the input NET.cor"},
+      {{"--force", "NET", "HARD"}, "the output HARD.obn is the input NET.obn"},
+      {{"--force", "NET", "DANG"}, "the outputs DANG.cor and DANG.obn are one file"},
+      {{"--force", "sub/../NET", "LINK"}, "the output sub/../LINK.cor is the input sub/../NET.cor"},
+  };
+  for (const Case& c : cases) {
+    const CommandRun run = next(c.args);
+    EXPECT_EQ(run.status, 2) << c.fault;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind("geofit3-next: " + c.fault + "\nusage: geofit3-next", 0), 0u) << run.err;
+    EXPECT_EQ(dir.files(), files) << c.fault;
+    for (const auto& [file, text] : before) EXPECT_EQ(dir.read(file), text) << file << " after " << c.fault;
+  }
+}
+
+// A file of NEW that is a loop of symlinks cannot be looked up, nor written: refused as an output
+// that cannot be written, with the reason.
+TEST_F(NextRun, AFileOfNewInALoopOfSymlinksIsAFileThatCannotBeWritten) {
+  namespace fs = std::filesystem;
+  fs::create_symlink("LOOP.obn", dir.path() + "/LOOP.cor");
+  fs::create_symlink("LOOP.cor", dir.path() + "/LOOP.obn");
+  const CommandRun run = next({"NET", "LOOP"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "geofit3-next: LOOP.cor cannot be written (Too many levels of symbolic links)\n");
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 // geofit3-view on a run of the built geofit3: the page names the planted gross error as the
 // largest ti above the critical value and has one view per solution and one station element per
 // station; the JSON agrees with the final coordinate file of the run; the command line and its
-// exit statuses; missing and refused reports write nothing.
+// exit statuses; missing and refused reports write nothing; an output that is an input or another
+// output is a usage error; a project name that is not UTF-8 gives a JSON file and a page that are.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <map>
 #include <set>
 
 #include "viewed_run.h"
@@ -148,6 +151,61 @@ TEST_F(ViewRun, MissingAndBrokenReportsAreRefusedAndNothingIsWritten) {
     EXPECT_EQ(count(run.err, "\n"), 1u) << run.err;
   }
   EXPECT_EQ(dir.files(), (std::set<std::string>{"NET.cor", "NET.obn", "NET.sl1", "NET.st1"}));
+}
+
+// The run's files under other names (a symlink, a hard link, "sub/../") and two outputs in one
+// file: each is refused before anything is written, and the run's files stay as they were.
+TEST_F(ViewRun, AnOutputThatIsAnInputOrAnotherOutputIsAUsageError) {
+  namespace fs = std::filesystem;
+  fs::create_directory(dir.path() + "/sub");
+  fs::create_symlink("NET.sl1", dir.path() + "/report.html");
+  fs::create_hard_link(dir.path() + "/NET.cor", dir.path() + "/copy.html");
+  const std::set<std::string> files = dir.files();
+  std::map<std::string, std::string> before;
+  for (const char* file : {"NET.cor", "NET.obn", "NET.sl1", "NET.st1"}) before[file] = dir.read(file);
+  struct Case {
+    std::vector<std::string> args;
+    std::string fault;
+  };
+  const Case cases[] = {
+      {{"-o", "NET.cor", "NET"}, "the output NET.cor is the input NET.cor"},
+      {{"-o", "NET.obn", "NET"}, "the output NET.obn is the input NET.obn"},
+      {{"--output", "NET.sl1", "NET"}, "the output NET.sl1 is the input NET.sl1"},
+      {{"-o", "sub/../NET.cor", "NET"}, "the output sub/../NET.cor is the input NET.cor"},
+      {{"-o", "report.html", "NET"}, "the output report.html is the input NET.sl1"},
+      {{"-o", "copy.html", "--json", "NET"}, "the output copy.html is the input NET.cor"},
+      {{"--json", "-o", "NET.json", "NET"}, "the outputs NET.json and NET.json are one file"},
+      {{"--csv", "--json", "-o", "sub/../NET.csv", "NET"}, "the outputs sub/../NET.csv and NET.csv are one file"},
+  };
+  for (const Case& c : cases) {
+    const CommandRun run = view(c.args);
+    EXPECT_EQ(run.status, 2) << c.fault;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind("geofit3-view: " + c.fault + "\nusage: geofit3-view", 0), 0u) << run.err;
+    EXPECT_EQ(dir.files(), files) << c.fault;
+    for (const auto& [file, text] : before) EXPECT_EQ(dir.read(file), text) << file << " after " << c.fault;
+  }
+}
+
+// geofit3 takes the name M\xFCN (Latin-1) and prints it in the report's header; geofit3-view
+// reads that report for that name and writes a JSON file and a page that are UTF-8, with the byte
+// that is not written as \xFC.
+TEST(ViewNonUtf8Name, TheRunOfALatin1NameIsViewed) {
+  TempDir dir(false);
+  const std::string name = "M\xFCN";
+  const std::string stem = std::string(GEOFIT3_EXAMPLES) + "/HILLNET";
+  dir.write(name + ".cor", read_fixture(stem + ".cor"));
+  dir.write(name + ".obn", read_fixture(stem + ".obn"));
+  ASSERT_EQ(run_command(dir.path(), {GEOFIT3_BINARY}, name + "\n1\n1\n7\n5\n1\n0\nn\n2\nn\n\n").status, 0);
+  EXPECT_NE(dir.read(name + ".sl1").find(" (*) PROJECT NAME:      " + name + " "), std::string::npos);
+  const CommandRun run = run_command(dir.path(), {GEOFIT3_VIEW_BINARY, "--json", "--csv", name});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const nlohmann::json j = nlohmann::json::parse(dir.read(name + ".json"));
+  EXPECT_EQ(j["project"], "M\\xFCN");
+  EXPECT_EQ(j["solutions"][0]["stations"].size(), 9u);
+  const std::string page = dir.read(name + ".html");
+  EXPECT_NO_THROW((void)nlohmann::json(page).dump()) << "the page is not UTF-8";
+  EXPECT_NE(page.find("<h1>M\\xFCN \u2013 adjustment of the 3-D network</h1>"), std::string::npos);
 }
 
 }  // namespace

@@ -3,20 +3,19 @@
 // The globals of the adjustment stay for comparison until clean_up.
 #pragma once
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "fixture.h"
 #include "in_process.h"
 #include "quality/quality.h"
 #include "state/created_files.h"
-#include "temp_dir.h"
 
-// Adjusts examples/HILLNET copied to NAME in `dir` (the current directory) and returns the report.
-inline std::string finish_example_run(const TempDir& dir, const std::string& name, const std::string& datum,
-                                      bool snooping) {
+// Adjusts examples/HILLNET copied to NAME in the current directory and returns the report.
+inline std::string finish_example_run(const std::string& name, const std::string& datum, bool snooping) {
   using namespace geofit;
   for (const char* ext : {".cor", ".obn"})
-    dir.write(name + ext, read_fixture(std::string(GEOFIT3_EXAMPLES) + "/HILLNET" + ext));
+    std::ofstream(name + ext, std::ios::binary) << read_fixture(std::string(GEOFIT3_EXAMPLES) + "/HILLNET" + ext);
   solve_project(name, datum);
   first_label();
   wri_cor();
@@ -25,7 +24,7 @@ inline std::string finish_example_run(const TempDir& dir, const std::string& nam
   accuracy_section();
   // The report takes its place as at the end of a run; fptr6 stays open on it.
   keep_results();
-  return dir.read(name + ".sl1");
+  return read_fixture(name + ".sl1");
 }
 
 // The datum answers of the demonstration: station 1 fixed in xyz and station 5 in x.

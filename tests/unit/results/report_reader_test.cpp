@@ -1,6 +1,7 @@
 // The reader of a finished run: the numbers of a report written by an adjustment made in the
 // test read back equal to the adjustment's own values to the printed digits; broken reports and
-// project files are refused with their line; a report of other project files is refused.
+// project files are refused with their line; a report of other project files, or of another
+// project's name, is refused.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "finished_run.h"
+#include "temp_dir.h"
 #include "results/results.h"
 
 namespace {
@@ -35,7 +37,7 @@ int line_of(const std::string& text, const std::string& needle) {
 struct ReportReader : ::testing::Test {
   TempDir dir;
   std::string report;
-  void SetUp() override { report = finish_example_run(dir, "NET", example_fixed_datum, true); }
+  void SetUp() override { report = finish_example_run("NET", example_fixed_datum, true); }
   void TearDown() override { clean_up(true); }
 };
 
@@ -120,6 +122,14 @@ TEST_F(ReportReader, ItsProjectFilesAgreeAndChangedFilesAreRefused) {
     } catch (const rs::Refused& refused) {
       EXPECT_EQ(std::string(refused.what()).rfind(c.message, 0), 0u) << refused.what();
     }
+  }
+  // The same files under another project's name: the header names NET.
+  try {
+    rs::check_report(r, rs::read_coordinates(cor, "NET2.cor"), rs::read_observations(obn, "NET2.obn"), "NET2");
+    ADD_FAILURE() << "a report of NET accepted for NET2";
+  } catch (const rs::Refused& refused) {
+    EXPECT_EQ(std::string(refused.what()),
+              "NET2.sl1 line " + std::to_string(line_of(report, " (*) PROJECT NAME:")) + ": the report is of the project NET");
   }
 }
 

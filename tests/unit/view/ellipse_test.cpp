@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "finished_run.h"
+#include "temp_dir.h"
 #include "results/results.h"
 #include "view/view.h"
 
@@ -50,7 +51,7 @@ struct EllipseAgainstReport : ::testing::TestWithParam<const char*> {
 // at most 2d (Weyl) and the axis by at most asin(2d / (a^2 - b^2)) (Davis-Kahan); the printed
 // ellipse adds its own rounding.
 TEST_P(EllipseAgainstReport, FiguresOfTheReportWithinTheRoundingOfItsCovariances) {
-  const std::string report = finish_example_run(dir, "NET", GetParam(), false);
+  const std::string report = finish_example_run("NET", GetParam(), false);
   const rs::Report r = rs::read_report(report, "NET.sl1");
   int compared = 0;
   const double d = 0.0005;

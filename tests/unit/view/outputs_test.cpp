@@ -1,6 +1,7 @@
 // The files geofit3-view writes, read back: NAME.json with a JSON library and checked against the
 // report's own lines, read here with sscanf and not with the reader that fed the JSON; NAME.csv;
-// and the page, self-contained with one element per station and per solution.
+// and the page, self-contained with one element per station and per solution; for a project name
+// that is not UTF-8, a JSON file and a page that are, naming its bytes.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "finished_run.h"
+#include "temp_dir.h"
 #include "results/results.h"
 #include "view/view.h"
 
@@ -24,7 +26,7 @@ struct Outputs : ::testing::Test {
   std::string report;
   rs::Run run;
   void SetUp() override {
-    report = finish_example_run(dir, "NET", example_fixed_datum, true);
+    report = finish_example_run("NET", example_fixed_datum, true);
     run = rs::read_run(dir.path(), "NET");
   }
   void TearDown() override { geofit::clean_up(true); }
@@ -139,6 +141,32 @@ TEST_F(Outputs, PageIsSelfContainedWithOneElementPerStation) {
   EXPECT_EQ(count("<path class=\"o"), 51u + 4u + 6u);  // four angles draw two rays; six legend samples
   // 95 % confidence: k = sqrt(2 F(0.95; 2, 24)) = sqrt(2 * 3.403).
   EXPECT_NE(page.find("95.0 % confidence ellipses, k = 2.609 from F(0.950; 2, 24)"), std::string::npos);
+}
+
+// The adjustment takes a name of any bytes but '/', '\\' and control characters, and prints it in
+// the report's header as it is; the JSON library refuses to write a string that is not UTF-8.
+TEST(NonUtf8Names, TheJsonAndThePageAreUtf8AndNameTheBytes) {
+  struct Case {
+    std::string name, shown;
+  };
+  const Case cases[] = {
+      {"M\xFCN", "M\\xFCN"},         // Latin-1
+      {"NET\xC3", "NET\\xC3"},       // a UTF-8 sequence cut short
+      {"\xFFNET", "\\xFFNET"},       // a byte that UTF-8 never has
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    finish_example_run(c.name, example_fixed_datum, false);
+    geofit::clean_up(true);
+    const rs::Run run = rs::read_run(dir.path(), c.name);
+    const gv::Analysis a = gv::analyse(run, gv::Options{});
+    std::string json_text, page;
+    ASSERT_NO_THROW(json_text = gv::json_results(a)) << c.shown;
+    ASSERT_NO_THROW(page = gv::html_page(a)) << c.shown;
+    EXPECT_EQ(nlohmann::json::parse(json_text)["project"], c.shown);
+    EXPECT_NO_THROW((void)nlohmann::json(page).dump()) << c.shown << ": the page is not UTF-8";
+    EXPECT_NE(page.find("<title>" + c.shown + " \u2013 GEOFIT3 network</title>"), std::string::npos) << c.shown;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,69 @@
+// output_clash: before a companion writes anything, each of its outputs must be a file of its
+// own, neither one of the run's files nor another output. Names do not tell: a symlink, a hard
+// link or "dir/../NAME.cor" is the same file under another name. So an existing file is known by
+// its device and inode, found through every link; a file that a write would create is known by
+// the canonical path of its directory and its name, after the dangling symlinks that lead to it.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <optional>
+
+#include "results/results.h"
+
+namespace geofit::results {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct FileIdentity {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::string path;  // of a file still to be made
+};
+
+bool same(const FileIdentity& a, const FileIdentity& b) {
+  return a.exists == b.exists && (a.exists ? a.device == b.device && a.inode == b.inode : a.path == b.path);
+}
+
+// The file that writing to `path` would write; none when the path leads nowhere that can be
+// written (a directory that is not there, a loop of links), since such an output only fails.
+std::optional<FileIdentity> identity(const std::string& given) {
+  fs::path path = given;
+  std::error_code error;
+  // As many links as the kernel follows in one path.
+  for (int links = 0; links <= 40; ++links) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) return FileIdentity{true, st.st_dev, st.st_ino, ""};
+    if (!fs::is_symlink(path, error)) {
+      const fs::path directory = fs::canonical(path.parent_path().empty() ? "." : path.parent_path(), error);
+      if (error || !fs::is_directory(directory, error) || path.filename().empty()) return std::nullopt;
+      return FileIdentity{false, 0, 0, (directory / path.filename()).string()};
+    }
+    const fs::path target = fs::read_symlink(path, error);
+    if (error) return std::nullopt;
+    path = target.is_absolute() ? target : path.parent_path() / target;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string output_clash(const std::string& dir, const std::string& name, const std::vector<std::string>& outputs) {
+  const std::string base = dir.empty() ? name : dir + "/" + name;
+  std::vector<std::pair<std::string, std::optional<FileIdentity>>> inputs;
+  for (const char* ext : {".cor", ".obn", ".sl1"}) inputs.emplace_back(base + ext, identity(base + ext));
+  for (size_t k = 0; k < outputs.size(); ++k) {
+    const std::optional<FileIdentity> output = identity(outputs[k]);
+    if (!output) continue;
+    for (const auto& [input, file] : inputs)
+      if (file && same(*output, *file)) return "the output " + outputs[k] + " is the input " + input;
+    for (size_t j = 0; j < k; ++j) {
+      const std::optional<FileIdentity> earlier = identity(outputs[j]);
+      if (earlier && same(*output, *earlier)) return "the outputs " + outputs[j] + " and " + outputs[k] + " are one file";
+    }
+  }
+  return "";
+}
+
+}  // namespace geofit::results

@@ -1,0 +1,120 @@
+// view_command: geofit3-view's command line and run. Reads NAME.cor, NAME.obn and the report
+// NAME.sl1 and writes NAME.html (and on request NAME.json and NAME.csv); it never changes the
+// files of the run.
+#include <getopt.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "view/view.h"
+
+namespace {
+
+const char* const usage =
+    "usage: geofit3-view [--json] [--csv] [--confidence P] [--alpha A] [-o FILE] NAME\n"
+    "       geofit3-view --help | --version\n";
+
+const char* const help =
+    "\n"
+    "Draws the network of a finished GEOFIT3 run. Run it in the project directory after geofit3:\n"
+    "it reads NAME.cor, NAME.obn and the report NAME.sl1, which it never changes, and writes\n"
+    "NAME.html, one self-contained page: for every solution of the report (the first adjustment\n"
+    "and each constraint solution) a plan of the stations, observations and error ellipses, with\n"
+    "the a-posteriori statistics, the global test of the variance factor, the critical value of\n"
+    "data snooping and the F test of the constraints, each with its p-value.\n"
+    "\n"
+    "  -o, --output FILE   write the page to FILE instead of NAME.html\n"
+    "      --json          also write NAME.json, every solution in machine-readable form\n"
+    "      --csv           also write NAME.csv, the stations of the first solution\n"
+    "      --confidence P  draw confidence ellipses of probability P (0 < P < 1) instead of\n"
+    "                      standard ellipses\n"
+    "      --alpha A       level of the tests (0 < A < 1), default 0.05\n"
+    "  -h, --help          this text\n"
+    "  -V, --version       the version\n"
+    "\n"
+    "Exit status: 0 done; 1 a file is missing or refused (the report is read strictly and a\n"
+    "line that is not as the adjustment writes it is named), or an output cannot be written;\n"
+    "nothing is written then; 2 a usage error, also an output that is one of the three files\n"
+    "read or another output (the same file under any name: a link or another path to it).\n";
+
+int usage_error(const std::string& why) {
+  if (!why.empty()) std::fprintf(stderr, "geofit3-view: %s\n", why.c_str());
+  std::fputs(usage, stderr);
+  return 2;
+}
+
+// A probability strictly between 0 and 1, or false.
+bool probability(const char* text, double& value) {
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtod(text, &end);
+  return end != text && *end == '\0' && errno == 0 && value > 0 && value < 1;
+}
+
+}  // namespace
+
+namespace geofit::view {
+
+int view_command(int argc, char** argv) {
+  static const option long_options[] = {{"output", required_argument, nullptr, 'o'},
+                                        {"json", no_argument, nullptr, 'j'},
+                                        {"csv", no_argument, nullptr, 'c'},
+                                        {"confidence", required_argument, nullptr, 'p'},
+                                        {"alpha", required_argument, nullptr, 'a'},
+                                        {"help", no_argument, nullptr, 'h'},
+                                        {"version", no_argument, nullptr, 'V'},
+                                        {nullptr, 0, nullptr, 0}};
+  Options options;
+  std::string output;
+  bool json = false, csv = false;
+  opterr = 0;
+  optind = 0;  // getopt starts afresh, also on a second call in one process
+  for (int c; (c = getopt_long(argc, argv, ":o:hV", long_options, nullptr)) != -1;) {
+    switch (c) {
+      case 'o': output = optarg; break;
+      case 'j': json = true; break;
+      case 'c': csv = true; break;
+      case 'p':
+        if (!probability(optarg, options.confidence)) return usage_error("--confidence needs a probability 0 < P < 1");
+        break;
+      case 'a':
+        if (!probability(optarg, options.alpha)) return usage_error("--alpha needs a level 0 < A < 1");
+        break;
+      case 'h': std::printf("%s%s", usage, help); return 0;
+      case 'V': std::printf("geofit3-view %s\n", GEOFIT3_VERSION); return 0;
+      case ':': return usage_error(std::string("option ") + argv[optind - 1] + " needs a value");
+      default: return usage_error(std::string("unknown option ") + argv[optind - 1]);
+    }
+  }
+  if (argc - optind != 1) return usage_error(argc - optind == 0 ? "no project NAME" : "more than one NAME");
+  // NAME may carry a directory; the outputs go beside the run's files.
+  const std::string path = argv[optind];
+  const size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name.empty()) return usage_error("no project NAME");
+  const std::string base = dir.empty() ? name : dir + "/" + name;
+  std::vector<std::string> outputs{output.empty() ? base + ".html" : output};
+  if (json) outputs.push_back(base + ".json");
+  if (csv) outputs.push_back(base + ".csv");
+  if (const std::string clash = results::output_clash(dir, name, outputs); !clash.empty()) return usage_error(clash);
+  try {
+    const results::Run run = results::read_run(dir, name);
+    const Analysis analysis = analyse(run, options);
+    // Everything is made before anything is written.
+    std::vector<std::string> texts{html_page(analysis)};
+    if (json) texts.push_back(json_results(analysis));
+    if (csv) texts.push_back(csv_results(analysis));
+    for (size_t k = 0; k < outputs.size(); ++k)
+      if (!results::write_output(outputs[k], texts[k], "geofit3-view")) return 1;
+  } catch (const results::Refused& refused) {
+    std::fprintf(stderr, "geofit3-view: %s\n", refused.what());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace geofit::view
