@@ -10,7 +10,8 @@
 //   - stopped by a failure of the arithmetic (never by a file that the passes read otherwise
 //     than the check did);
 //   - ended by the end of the answers;
-//   - a complete report whose numbers are all numbers (no nan, no inf), its variances positive.
+//   - a complete report whose numbers are all numbers (no nan, no inf), its variances not below 0
+//     beyond round-off.
 // After every end only the two project files are left in the directory, and the report after a
 // complete one.
 #include <unistd.h>
@@ -85,14 +86,17 @@ void expect_finite(const std::vector<real>& values) {
 }
 
 // A report that prints a nan or an infinity, or a solution that holds one or a negative
-// variance, lies.
+// variance, lies (after accuracy_section, which formed the round-off bounds of Q).
 void expect_truthful_solution() {
   std::fflush(fptr6);
   const std::string report = read_fixture(draft_name(fname3));  // the report before it takes its place
   for (const char* word : {"nan", "NAN", "inf", "INF"})
     expect(report.find(word) == std::string::npos, "the report prints ", word);
   expect(std::isfinite(sa2) && sa2 >= 0, "the variance is not a variance");
-  for (long p = 1; p <= n2; ++p) expect(n[idx(p, p)] >= 0, "a cofactor Q(p, p) is negative or nan");
+  // Round-off of a cofactor that is 0 in exact arithmetic may fall either side of 0; the report
+  // shows it as 0, and only a variance below 0 beyond its round-off bound is a fault.
+  for (long p = 1; p <= n2; ++p)
+    expect(shown_cofactor(p, p) >= 0, "a cofactor Q(p, p) is negative beyond its round-off, or nan");
   expect_finite(xs);
   expect_finite(xf);
   expect_finite(yf);
