@@ -13,9 +13,12 @@
 //   - a complete report whose numbers are all numbers (no nan, no inf), its variances not below 0
 //     beyond round-off.
 // After every end only the two project files are left in the directory, and the report after a
-// complete one.
+// complete one. The directory itself goes when the process ends, however it ends (see
+// remove_at_process_end).
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
@@ -157,6 +160,34 @@ bool run_headless(bool answered) {
   return false;
 }
 
+// Removes `dir` once this process has ended, however it ends. A finding ends it without the exit
+// handlers: abort() in libFuzzer's SIGABRT handler, a sanitizer report, a timeout or an
+// out-of-memory all leave through _Exit, and a kill leaves at once. A watcher forked here blocks
+// on a pipe whose writing end only this process holds (close-on-exec, so that the processes
+// libFuzzer starts do not hold it); the kernel closes it when the process ends, and the watcher
+// removes the directory and goes. It runs in a session of its own, so that an interrupt of the
+// terminal's process group ends the fuzzer but not the watcher.
+void remove_at_process_end(const std::string& dir) {
+  int ends[2];
+  expect(pipe(ends) == 0, "no pipe for the watcher of the working directory");
+  const pid_t watcher = fork();
+  expect(watcher >= 0, "no watcher for the working directory");
+  if (watcher == 0) {
+    close(ends[1]);
+    setsid();
+    const int null = open("/dev/null", O_RDWR);
+    for (int fd = 0; fd <= 2; ++fd) dup2(null, fd);
+    char byte;
+    while (read(ends[0], &byte, 1) != 0 && errno == EINTR) {
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+    _exit(0);
+  }
+  close(ends[0]);
+  fcntl(ends[1], F_SETFD, FD_CLOEXEC);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -167,10 +198,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::string name = (std::filesystem::temp_directory_path() / ("geofit3-fuzz-" + std::string(6, 'X'))).string();
   expect(mkdtemp(name.data()) != nullptr, "no working directory");
   work_dir = name;
-  std::atexit([] {
-    std::error_code ignored;
-    std::filesystem::remove_all(work_dir, ignored);
-  });
+  remove_at_process_end(name);
   return 0;
 }
 
