@@ -3,9 +3,9 @@
 // Every figure of the accuracy section comes from the cofactors Q(p, q) of the solution in n.
 //
 // Purpose
-//   A cofactor within its round-off bound (cofactor_roundoff, from the bounds that the datum
-//   step and the constraint updates keep) cannot be told from 0 by the arithmetic that formed
-//   it, and is shown as 0. A coordinate that only the datum determines, whose cofactors are 0 in
+//   A cofactor within its round-off bound (cofactor_roundoff: the bounds that roundoff_bounds
+//   formed for the current Q) cannot be told from 0 by the arithmetic that formed it, and is
+//   shown as 0. A coordinate that only the datum determines, whose cofactors are 0 in
 //   exact arithmetic, thus shows C(x,x)= 0.000 and semi-axes of 0.00 instead of -0.000 and a
 //   dash. Every other cofactor is returned as it stands, a negative variance beyond round-off
 //   too, so that a broken solution still shows.

@@ -18,7 +18,9 @@
 //   every later Q is Q D Q, and its bound is formed from the current Q at any time. In the free
 //   network A = Q + E^T S E, and the datum part E^T S E stays as it is under a constraint that
 //   the datum does not change (E h^T = 0), so its share, at most (sqrt(a_p) + sqrt(q_p))^2 with
-//   a_p, q_p the sums of A and of the first Q, is kept from the datum step.
+//   a_p, q_p the sums of A and of the first Q, is kept from the datum step. (A constraint that
+//   fixes part of the datum, a distance where the scale is free, changes that share, and the
+//   bound is then an estimate.)
 //   The bound taken is twice f (and 2 n2 2^-64 for the 80-bit sums of the factorisation), split
 //   as (x + y)^2 <= 2 x^2 + 2 y^2, plus 16 u A(p, p): the free network's S comes from a
 //   double-precision inversion of E E^T (a relative 8 u), and the 80-bit sums of up to 56
@@ -36,12 +38,14 @@
 //   cofactor_roundoff(p, q): sqrt(qerr_p qerr_q), the bound of element (p, q) of Q; 0 where no
 //   bounds were formed (a matrix set by hand, taken as exact).
 // Cost
-//   One pass over the packed matrix for each, O(n2^2), beside the O(n2^3) of the inversion.
+//   Two passes over the packed matrix for each sum, O(n2^2) on the threads of the kernels,
+//   beside the O(n2^3) of the inversion.
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "state/globals.h"
+#include "solution/row_loops.h"
 #include "solution/solution.h"
 
 namespace geofit {
@@ -52,18 +56,28 @@ constexpr real u53 = 0x1p-53L, u64 = 0x1p-64L;  // unit round-off of double and 
 
 real factor() { return 2 * (4 * u53 + 2 * n2 * u64); }
 
-// s[p] = sum over j of w_j n(p, j)^2, for p = 1 .. n2, in one pass over the packed matrix.
+// s[p] = sum over j of w_j n(p, j)^2, for p = 1 .. n2, on the threads of the kernels: first the
+// part of each row up to its diagonal from the row itself, then the part below the diagonal by
+// narrow blocks of columns, each block reading the pieces of the rows below it. Each sum runs
+// in increasing j whichever thread forms it.
 std::vector<real> weighted_squares(const std::vector<real>& w) {
   std::vector<real> s(n2 + 1, 0);
-  for (long p = 1; p <= n2; ++p) {
+  for_rows(n2, [&](long p) {
     const real* row = &n[packed_size(p - 1)];
-    for (long q = 1; q < p; ++q) {
-      const real e2 = row[q] * row[q];
-      s[p] += w[q] * e2;
-      s[q] += w[p] * e2;
+    real sum = 0;
+    for (long q = 1; q <= p; ++q) sum += w[q] * row[q] * row[q];
+    s[p] = sum;
+  }, RowWork::growing);
+  constexpr long width = 16;
+  for_rows((n2 + width - 1) / width, [&](long block) {
+    const long first = (block - 1) * width + 1, last = std::min<long>(n2, block * width);
+    real sum[width] = {};
+    for (long q = first + 1; q <= n2; ++q) {
+      const real* row = &n[packed_size(q - 1)];
+      for (long p = first; p <= std::min(last, q - 1); ++p) sum[p - first] += w[q] * row[p] * row[p];
     }
-    s[p] += w[p] * row[p] * row[p];
-  }
+    for (long p = first; p <= last; ++p) s[p] += sum[p - first];
+  });
   return s;
 }
 
