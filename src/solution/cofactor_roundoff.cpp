@@ -56,17 +56,17 @@ constexpr real u53 = 0x1p-53L, u64 = 0x1p-64L;  // unit round-off of double and 
 
 real factor() { return 2 * (4 * u53 + 2 * n2 * u64); }
 
-// s[p] = sum over j of w_j n(p, j)^2, for p = 1 .. n2, on the threads of the kernels: first the
+// sums[p] = sum over j of w_j n(p, j)^2, for p = 1 .. n2, on the threads of the kernels: first the
 // part of each row up to its diagonal from the row itself, then the part below the diagonal by
 // narrow blocks of columns, each block reading the pieces of the rows below it. Each sum runs
 // in increasing j whichever thread forms it.
 std::vector<real> weighted_squares(const std::vector<real>& w) {
-  std::vector<real> s(n2 + 1, 0);
+  std::vector<real> sums(n2 + 1, 0);
   for_rows(n2, [&](long p) {
     const real* row = &n[packed_size(p - 1)];
     real sum = 0;
     for (long q = 1; q <= p; ++q) sum += w[q] * row[q] * row[q];
-    s[p] = sum;
+    sums[p] = sum;
   }, RowWork::growing);
   constexpr long width = 16;
   for_rows((n2 + width - 1) / width, [&](long block) {
@@ -76,9 +76,9 @@ std::vector<real> weighted_squares(const std::vector<real>& w) {
       const real* row = &n[packed_size(q - 1)];
       for (long p = first; p <= std::min(last, q - 1); ++p) sum[p - first] += w[q] * row[p] * row[p];
     }
-    for (long p = first; p <= last; ++p) s[p] += sum[p - first];
+    for (long p = first; p <= last; ++p) sums[p] += sum[p - first];
   });
-  return s;
+  return sums;
 }
 
 }  // namespace
