@@ -14,10 +14,19 @@
 //   fptr6       open report file, after the heading of the accuracy section
 //   n1, idst    number of stations; station code of each index
 //   n           packed cofactor matrix of the coordinate unknowns, cm^2 per unit variance
+//   qweight, qbase  its round-off (solution/cofactor_roundoff.cpp), from which the bounds qerr
+//               of the current Q are formed here
 //   sa2, ndf    a-posteriori variance factor, used when ndf > 0; without redundancy the
 //               cofactors are printed as they stand (factor 1)
 //   icon        1 fixed coordinates: nfs[1 .. kct] are the fixed unknowns
 //   kct, nfs
+// Round-off
+//   Every cofactor is taken through shown_cofactor, which shows a cofactor within its round-off
+//   bound as 0, and an eigenvalue below 0 by no more than the Newton tolerance, the accuracy the
+//   solver gives every eigenvalue, is 0 as well. A coordinate that only the datum determines, or
+//   a direction that a constraint holds (a spatial distance from a fixed point), thus shows
+//   0.000 in the matrix and semi-axes of 0.00 with the orientation of a zero ellipse (0), as a
+//   station with a block of zeros does, instead of -0.000 and a dash.
 // Failure
 //   None reported, and no nan or inf is ever printed. Degenerate blocks (no correlations, equal
 //   eigenvalues, an axis without x or y component, a circular ellipse, a singular block) get
@@ -36,6 +45,7 @@
 #include "platform/console.h"
 #include "state/globals.h"
 #include "model/model.h"
+#include "solution/solution.h"
 #include "report/report.h"
 
 namespace geofit {
@@ -146,14 +156,17 @@ static real start_value(real num, real den) { return den != 0 && num != 0 ? -num
 // Eigenvalue by Newton from the start value. A start that is already a root is taken as it is
 // (Newton would keep it, except where the slope vanishes there: a multiple root). A result
 // from which a further step would still be longer than the tolerance is no root: Newton met a
-// zero slope, or ran out of steps.
+// zero slope, or ran out of steps. A root below 0 by no more than the tolerance is 0: a block
+// of covariances has none below 0, and the solver cannot tell it from 0.
 static real eigenvalue(const real a[3], real start) {
-  if (cubic(a, start) == 0) return start;
-  const real l = soleq(a[0], a[1], a[2], start, newton_tolerance);
-  const real f = cubic(a, l);
-  const real d = slope(a, l);
-  if (f == 0 || (d != 0 && dfabs(f / d) <= newton_tolerance)) return l;
-  return no_figure;
+  real l = start;
+  if (cubic(a, start) != 0) {
+    l = soleq(a[0], a[1], a[2], start, newton_tolerance);
+    const real f = cubic(a, l);
+    const real d = slope(a, l);
+    if (f != 0 && (d == 0 || dfabs(f / d) > newton_tolerance)) return no_figure;
+  }
+  return l < 0 && l >= -newton_tolerance ? 0 : l;
 }
 
 // The closed formula for the axis of eigenvalue l, v = (1, vy, vz). False where it divides by
@@ -327,13 +340,14 @@ void ellxyz() {
                                           "(the coordinate z remains constant)\n"};
   con::ProgressStep step("estimating the accuracy");
   const real factor = ndf > 0 ? sa2 : 1;
+  roundoff_bounds();
   for (int s = 1; s <= n1; ++s) {
     con::progress(s - 1, n1);
     const int mask = fixed_mask(s);
     if (mask == 7) continue;
     real c[3][3];
     for (int p = 0; p < 3; ++p) {
-      for (int q = 0; q < 3; ++q) c[p][q] = factor * n[idx(3 * s - 2 + p, 3 * s - 2 + q)];
+      for (int q = 0; q < 3; ++q) c[p][q] = factor * shown_cofactor(3 * s - 2 + p, 3 * s - 2 + q);
     }
     std::fprintf(fptr6, "\n");
     std::fprintf(fptr6, " Point: %2d", idst[s]);

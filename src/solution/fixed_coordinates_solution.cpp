@@ -15,6 +15,7 @@
 //   n        n[1 .. n2v]: N (normal matrix, 1/cm^2 weights) on entry, Q on return; elements
 //            behind n2v are not touched
 //   m        n2 - kct, the order handed to chol
+//   qweight, qbase  round-off of the cofactors (keep_roundoff)
 // Failure
 //   Throws Failure, before anything of the inverse is used, when the reduced matrix is not
 //   positive definite: the fixed coordinates do not remove the datum defect.
@@ -52,10 +53,14 @@ void fix_solution() {
   hide_cursor(24);
   std::vector<char> fixed(n2 + 1, 0);
   for (int16 c = 1; c <= kct; ++c) fixed[nfs[c]] = 1;
+  std::vector<real> mdiag(n2 + 1, 0);
+  for (long p = 1; p <= n2; ++p)
+    if (!fixed[p]) mdiag[p] = n[idx(p, p)];
   compact(fixed);
   m = static_cast<int16>(n2 - kct);
   if (!chol()) throw Failure{singular_normal_matrix};
   expand(fixed);
+  keep_roundoff(mdiag);
 }
 
 }  // namespace geofit

@@ -19,6 +19,7 @@
 //   n          n[1 .. n2v]: N on entry, Q on return (unchanged when refused); behind n2v untouched
 //   xs         xs[1 .. n2]: corrections, cm
 //   kct = d, m = n2
+//   qweight, qbase  round-off of the cofactors (keep_roundoff, add_datum_roundoff)
 //   the screen: the title "Inner Constraints (free network)" on row 3 and the WORKING box
 // Result
 //   false when E does not fit the null space of N; true when Q and xs are formed.
@@ -143,6 +144,8 @@ bool inner_solution() {
   real regularisation[16] = {};
   for (int rr = 1; rr <= d; ++rr) regularisation[idx(rr, rr)] = w[rr];
   form_et_s_e(n.data(), regularisation, d, n2, xr.data(), yr.data(), zr.data(), +1);
+  std::vector<real> mdiag(n2 + 1, 0);
+  for (long p = 1; p <= n2; ++p) mdiag[p] = n[idx(p, p)];
 
   invert_in_head(e_et.data(), d);
   weighted_square(e_et.data(), w, d);
@@ -150,9 +153,12 @@ bool inner_solution() {
   m = n2;
   if (!chol()) throw Failure{singular_normal_matrix};
   solve_xs();
+  keep_roundoff(mdiag);
+  const std::vector<real> sums_of_a = roundoff_sums();
   kct = d;
 
   form_et_s_e(n.data(), e_et.data(), d, n2, xr.data(), yr.data(), zr.data(), -1);
+  add_datum_roundoff(sums_of_a);
   return true;
 }
 

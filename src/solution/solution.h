@@ -1,6 +1,8 @@
 // Normal equations and reference frame: the packed in-place inversion, the datum step and its
 // dialogs.
 #pragma once
+#include <vector>
+
 #include "state/real.h"
 
 namespace geofit {
@@ -39,6 +41,16 @@ inline constexpr const char* singular_inner_constraints =
 // the best-determined one that the normal equations are nearly singular.
 real largest_diagonal();
 void check_determined(real largest);
+// Round-off of the cofactors. The datum step keeps the diagonal mdiag of the matrix chol inverted
+// while n holds its inverse A (keep_roundoff); the free network takes the sums of A
+// (roundoff_sums) and hands them to add_datum_roundoff once n holds Q. roundoff_bounds then forms
+// qerr, the bound of every Q(p, p) of the current Q, and cofactor_roundoff(p, q) is
+// sqrt(qerr_p qerr_q) (0 without bounds: Q taken as exact).
+void keep_roundoff(const std::vector<real>& mdiag);
+std::vector<real> roundoff_sums();
+void add_datum_roundoff(const std::vector<real>& sums_of_a);
+void roundoff_bounds();
+real cofactor_roundoff(long p, long q);
 void fix_solution();    // fixed coordinates: elimination, inversion, expansion
 bool inner_solution();  // inner constraints; false (n unchanged) when E does not fit N's defect
 

@@ -35,6 +35,9 @@ extern std::vector<real> orien;         // approximate orientation (rad) by ordi
 extern std::vector<real> n;             // packed coordinate block of the normal matrix, later Q
 extern std::vector<real> u;             // right-hand side, later the orientation corrections (cc)
 extern std::vector<real> xs;            // coordinate corrections (cm)
+// Round-off of the cofactors (solution/cofactor_roundoff.cpp): the weights and the part fixed by
+// the datum step, and the bound of each Q(p, p) of the current Q in cm^2 (empty: Q taken as exact).
+extern std::vector<real> qweight, qbase, qerr;
 extern std::vector<int16> stat_ins;     // instrument stations in order of first appearance
 // The orientation rows of the normal matrix, kept by direction set d (1 .. nd) rather than in n:
 // the coordinate unknowns p (increasing) whose element N(n2 + d, p) is not zero (the observation

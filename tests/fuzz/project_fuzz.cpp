@@ -10,12 +10,15 @@
 //   - stopped by a failure of the arithmetic (never by a file that the passes read otherwise
 //     than the check did);
 //   - ended by the end of the answers;
-//   - a complete report whose numbers are all numbers (no nan, no inf), its variances positive,
-//     and which the companions' reader reads back as a report of the project.
+//   - a complete report whose numbers are all numbers (no nan, no inf), its variances not below 0
+//     beyond round-off, and which the companions' reader reads back as a report of the project.
 // After every end only the two project files are left in the directory, and the report after a
-// complete one.
+// complete one. The directory itself goes when the process ends, however it ends (see
+// remove_at_process_end).
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
@@ -87,14 +90,17 @@ void expect_finite(const std::vector<real>& values) {
 }
 
 // A report that prints a nan or an infinity, or a solution that holds one or a negative
-// variance, lies.
+// variance, lies (after accuracy_section, which formed the round-off bounds of Q).
 void expect_truthful_solution() {
   std::fflush(fptr6);
   const std::string report = read_fixture(draft_name(fname3));  // the report before it takes its place
   for (const char* word : {"nan", "NAN", "inf", "INF"})
     expect(report.find(word) == std::string::npos, "the report prints ", word);
   expect(std::isfinite(sa2) && sa2 >= 0, "the variance is not a variance");
-  for (long p = 1; p <= n2; ++p) expect(n[idx(p, p)] >= 0, "a cofactor Q(p, p) is negative or nan");
+  // Round-off of a cofactor that is 0 in exact arithmetic may fall either side of 0; the report
+  // shows it as 0, and only a variance below 0 beyond its round-off bound is a fault.
+  for (long p = 1; p <= n2; ++p)
+    expect(shown_cofactor(p, p) >= 0, "a cofactor Q(p, p) is negative beyond its round-off, or nan");
   expect_finite(xs);
   expect_finite(xf);
   expect_finite(yf);
@@ -163,6 +169,34 @@ bool run_headless(bool answered) {
   return false;
 }
 
+// Removes `dir` once this process has ended, however it ends. A finding ends it without the exit
+// handlers: abort() in libFuzzer's SIGABRT handler, a sanitizer report, a timeout or an
+// out-of-memory all leave through _Exit, and a kill leaves at once. A watcher forked here blocks
+// on a pipe whose writing end only this process holds (close-on-exec, so that the processes
+// libFuzzer starts do not hold it); the kernel closes it when the process ends, and the watcher
+// removes the directory and goes. It runs in a session of its own, so that an interrupt of the
+// terminal's process group ends the fuzzer but not the watcher.
+void remove_at_process_end(const std::string& dir) {
+  int ends[2];
+  expect(pipe(ends) == 0, "no pipe for the watcher of the working directory");
+  const pid_t watcher = fork();
+  expect(watcher >= 0, "no watcher for the working directory");
+  if (watcher == 0) {
+    close(ends[1]);
+    setsid();
+    const int null = open("/dev/null", O_RDWR);
+    for (int fd = 0; fd <= 2; ++fd) dup2(null, fd);
+    char byte;
+    while (read(ends[0], &byte, 1) != 0 && errno == EINTR) {
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+    _exit(0);
+  }
+  close(ends[0]);
+  fcntl(ends[1], F_SETFD, FD_CLOEXEC);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -173,10 +207,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::string name = (std::filesystem::temp_directory_path() / ("geofit3-fuzz-" + std::string(6, 'X'))).string();
   expect(mkdtemp(name.data()) != nullptr, "no working directory");
   work_dir = name;
-  std::atexit([] {
-    std::error_code ignored;
-    std::filesystem::remove_all(work_dir, ignored);
-  });
+  remove_at_process_end(name);
   return 0;
 }
 

@@ -610,6 +610,26 @@ TEST_F(ReportAccuracy, NegativeEigenvalueLeavesADashInTheSemiAxisField) {
   EXPECT_EQ(ellipse_fields(text, 'b')[0], "0.00");
 }
 
+// A block of rank two whose third eigenvalue came out -1e-12 cm^2 (as a spatial distance held
+// from a fixed point leaves it): below 0 by less than the Newton tolerance, it is shown as 0.00
+// along its axis u = (1, 1, 1) / sqrt(3), azimuth 50 grads, elevation atan(1 / sqrt(2)).
+TEST_F(ReportAccuracy, EigenvalueBelowZeroWithinTheNewtonToleranceIsZero) {
+  const real v[3] = {1 / std::sqrt(2.0L), -1 / std::sqrt(2.0L), 0};
+  const real w[3] = {1 / std::sqrt(6.0L), 1 / std::sqrt(6.0L), -2 / std::sqrt(6.0L)};
+  const real u[3] = {1 / std::sqrt(3.0L), 1 / std::sqrt(3.0L), 1 / std::sqrt(3.0L)};
+  real c[3][3];
+  for (int p = 0; p < 3; ++p)
+    for (int q = 0; q < 3; ++q) c[p][q] = 4 * v[p] * v[q] + 3 * w[p] * w[q] - 1e-12L * u[p] * u[q];
+  const std::string text = single({c[0][0], c[1][1], c[2][2], c[0][1], c[0][2], c[1][2]});
+  const Fields zero_axis = axis_fields(text, 'c');
+  ASSERT_EQ(zero_axis.size(), 3u) << text;
+  EXPECT_EQ(zero_axis[0], "0.00") << text;
+  EXPECT_NEAR(std::atof(zero_axis[1].c_str()), 50, 1e-4);
+  EXPECT_NEAR(std::atof(zero_axis[2].c_str()), std::atan(1 / std::sqrt(2.0)) * 200 / std::numbers::pi, 1e-4);
+  EXPECT_EQ(axis_fields(text, 'a')[0], "20.00");
+  EXPECT_EQ(axis_fields(text, 'b')[0], "17.32");
+}
+
 TEST_F(ReportAccuracy, NegativeVariancesLeaveDashesInTheMajorSemiAxes) {
   const std::string text = single({-1, -2, -3, 0, 0, 0});
   const std::string dash = "    -";  // a dash right-aligned in the %5.2Lf field

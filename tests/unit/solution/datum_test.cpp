@@ -14,6 +14,7 @@
 #include "state/globals.h"
 #include "model/model.h"
 #include "platform/console.h"
+#include "quality/constraint.h"
 #include "solution/solution.h"
 
 using namespace geofit;
@@ -531,6 +532,92 @@ TEST(DatumInner, FlatNetworkWithHeightsKeepsItsFreeNetwork) {
   const InnerResult r = solve_free(net, 5);
   EXPECT_EQ(kct, 5);
   EXPECT_LT(max_abs(r.Q - pseudo_inverse(r.N)), 1e-12L * max_abs(r.Q));
+}
+
+// ---------------------------------------------------------------- round-off bounds
+
+// Every element of Q lies within the bound cofactor_roundoff gives it from the exact matrix (an
+// 80-bit inversion by Eigen, whose own error is some 2^11 times below that of chol's
+// double-precision square roots, or a closed form), and the bound of every cofactor that is not
+// 0 lies far below it, so that no figure but round-off is shown as 0.
+void expect_within_bounds(const MatL& exact) {
+  roundoff_bounds();
+  ASSERT_EQ(qerr.size(), static_cast<size_t>(n2 + 1));
+  for (long p = 1; p <= n2; ++p) {
+    for (long q = 1; q <= p; ++q)
+      EXPECT_LE(std::fabs(n[idx(p, q)] - exact(p - 1, q - 1)), cofactor_roundoff(p, q)) << p << "," << q;
+    if (exact(p - 1, p - 1) != 0) {
+      EXPECT_LT(qerr[p], 1e-9L * exact(p - 1, p - 1)) << p;
+    }
+  }
+}
+
+TEST(DatumRoundoff, FreeNetworksWithinTheirBounds) {
+  for (const auto& [net, d] : {std::pair{network4(), int16{4}}, {network5(), int16{5}}}) {
+    const InnerResult r = solve_free(net, d);
+    expect_within_bounds(pseudo_inverse(r.N));
+  }
+}
+
+// Two stations 206 m apart with one height difference (m.s.e. 0.3 cm): N = w a a^T for
+// a = (0, 0, -1, 0, 0, 1), Q = a a^T / (w |a|^4), exactly 0 for every x and y, which only the
+// datum determines; the arithmetic leaves some 1e-14 there.
+TEST(DatumRoundoff, CoordinatesOnlyTheDatumDeterminesWithinTheirBounds) {
+  Network net;
+  net.X = {1000, 1200};
+  net.Y = {2000, 2050};
+  net.Z = {50, 50};
+  net.height(0, 1);
+  solve_free(net, 5);
+  MatL exact = MatL::Zero(6, 6);
+  exact(2, 2) = exact(5, 5) = 0.09L / 4;
+  exact(2, 5) = exact(5, 2) = -0.09L / 4;
+  expect_within_bounds(exact);
+  long double residue = 0;
+  for (long p : {1, 2, 4, 5}) residue = std::max(residue, std::fabs(n[idx(p, p)]));
+  EXPECT_GT(residue, 0.0L);  // the case is one of round-off, not of exact zeros
+}
+
+// With fixed coordinates the bound is formed from the current Q, also after a constraint update
+// (a horizontal distance between stations 2 and 3), whose exact result is formed here from the
+// exact inverse.
+TEST(DatumRoundoff, FixedCoordinatesWithinTheirBoundsAlsoAfterAConstraint) {
+  con::open_script("");
+  const Normal ne = normal_equations(network4());
+  load(network4(), ne, 4);
+  kct = 4;
+  const int16 fixed[4] = {1, 2, 3, 7};
+  for (int c = 0; c < kct; ++c) nfs[c + 1] = fixed[c];
+  fix_solution();
+  MatL exact = MatL::Zero(n2, n2);
+  std::vector<int> free;
+  for (int p = 1; p <= n2; ++p)
+    if (std::find(fixed, fixed + 4, p) == fixed + 4) free.push_back(p);
+  MatL reduced(free.size(), free.size());
+  for (size_t a = 0; a < free.size(); ++a)
+    for (size_t b = 0; b < free.size(); ++b) reduced(a, b) = ne.N(free[a] - 1, free[b] - 1);
+  const MatL inverse = reduced.inverse();
+  for (size_t a = 0; a < free.size(); ++a)
+    for (size_t b = 0; b < free.size(); ++b) exact(free[a] - 1, free[b] - 1) = inverse(a, b);
+  expect_within_bounds(exact);
+
+  const long double dx = x[3] - x[2], dy = y[3] - y[2], length = std::hypot(dx, dy);
+  Constraint c;
+  c.nh = 4;
+  const long double coef[4] = {-dx / length, -dy / length, dx / length, dy / length};
+  const int16 unknown[4] = {4, 5, 7, 8};
+  VecL h = VecL::Zero(n2);
+  for (int k = 0; k < 4; ++k) {
+    c.h[k + 1] = coef[k];
+    c.icor[k + 1] = unknown[k];
+    h(unknown[k] - 1) = coef[k];
+  }
+  real d = 0;
+  for (int k = 1; k <= 4; ++k)
+    for (int t = 1; t <= 4; ++t) d += c.h[k] * c.h[t] * n[idx(c.icor[k], c.icor[t])];
+  constraint_update(c, 0, d);
+  const VecL g = exact * h;
+  expect_within_bounds(exact - g * g.transpose() / h.dot(g));
 }
 
 // ---------------------------------------------------------------- kernels
