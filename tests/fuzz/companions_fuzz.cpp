@@ -35,6 +35,7 @@
 
 #include "driver/run.h"
 #include "finished_run.h"
+#include "fuzz_directory.h"
 #include "next/next.h"
 #include "view/view.h"
 
@@ -129,28 +130,6 @@ void expect_valid(const std::string& path, std::string_view text) {
   }
 }
 
-// A process of its own removes the temporary directory once this one has ended, however it ends:
-// an abort on a finding, a sanitizer's report, the fuzzer's timeout or memory limit, a kill. It
-// waits on a pipe that only this process holds open, so it reads the end of it then.
-void remove_at_the_end(const fs::path& dir) {
-  int ends[2];
-  expect(pipe2(ends, O_CLOEXEC) == 0, "no pipe for the cleanup");
-  const pid_t pid = fork();
-  expect(pid >= 0, "no process for the cleanup");
-  if (pid == 0) {
-    setsid();  // not in the fuzzer's process group: an interrupt there leaves it to clean up
-    const int null = open("/dev/null", O_RDWR);
-    for (int fd = 0; fd <= 2; ++fd) dup2(null, fd);
-    close(ends[1]);
-    char byte;
-    while (read(ends[0], &byte, 1) != 0) {
-    }
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
-    _exit(0);
-  }
-  close(ends[0]);
-}
 
 // The finished runs and the links among them, made once per process.
 void make_fixture() {
@@ -195,11 +174,8 @@ bool confined(const std::vector<std::string>& args) {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   started_in = fs::current_path();
-  std::string name = (fs::temp_directory_path() / ("geofit3-companions-fuzz-" + std::string(6, 'X'))).string();
-  expect(mkdtemp(name.data()) != nullptr, "no temporary directory");
-  top = name;
+  top = fuzz_directory("geofit3-companions-fuzz");
   runs = top / "a" / "runs";
-  remove_at_the_end(top);
   make_fixture();
   // The companions print a line or a page for every input: the fuzzer's flag -close_fd_mask=3
   // sends their standard output and error to /dev/null and keeps its own reports (and the

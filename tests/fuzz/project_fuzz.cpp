@@ -13,8 +13,8 @@
 //   - a complete report whose numbers are all numbers (no nan, no inf), its variances not below 0
 //     beyond round-off, and which the companions' reader reads back as a report of the project.
 // After every end only the two project files are left in the directory, and the report after a
-// complete one. The directory itself goes when the process ends, however it ends (see
-// remove_at_process_end).
+// complete one. The directory itself goes when the process ends, however it ends
+// (fuzz_directory.h).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -31,6 +31,7 @@
 #include "console/console.h"
 #include "driver/run.h"
 #include "fixture.h"
+#include "fuzz_directory.h"
 #include "platform/console.h"
 #include "quality/quality.h"
 #include "report/report.h"
@@ -169,45 +170,12 @@ bool run_headless(bool answered) {
   return false;
 }
 
-// Removes `dir` once this process has ended, however it ends. A finding ends it without the exit
-// handlers: abort() in libFuzzer's SIGABRT handler, a sanitizer report, a timeout or an
-// out-of-memory all leave through _Exit, and a kill leaves at once. A watcher forked here blocks
-// on a pipe whose writing end only this process holds (close-on-exec, so that the processes
-// libFuzzer starts do not hold it); the kernel closes it when the process ends, and the watcher
-// removes the directory and goes. It runs in a session of its own, so that an interrupt of the
-// terminal's process group ends the fuzzer but not the watcher.
-void remove_at_process_end(const std::string& dir) {
-  int ends[2];
-  expect(pipe(ends) == 0, "no pipe for the watcher of the working directory");
-  const pid_t watcher = fork();
-  expect(watcher >= 0, "no watcher for the working directory");
-  if (watcher == 0) {
-    close(ends[1]);
-    setsid();
-    const int null = open("/dev/null", O_RDWR);
-    for (int fd = 0; fd <= 2; ++fd) dup2(null, fd);
-    char byte;
-    while (read(ends[0], &byte, 1) != 0 && errno == EINTR) {
-    }
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
-    _exit(0);
-  }
-  close(ends[0]);
-  fcntl(ends[1], F_SETFD, FD_CLOEXEC);
-}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // Every process of a fuzzing run works in a directory of its own, entered for each input only
-  // (the fuzzer's own paths stay relative to where it was started): the scratch files of a run
-  // have fixed names.
-  // mkdtemp replaces the six trailing X of the template.
-  std::string name = (std::filesystem::temp_directory_path() / ("geofit3-fuzz-" + std::string(6, 'X'))).string();
-  expect(mkdtemp(name.data()) != nullptr, "no working directory");
-  work_dir = name;
-  remove_at_process_end(name);
+  // Entered for each input only: the fuzzer's own paths stay relative to where it was started.
+  work_dir = fuzz_directory("geofit3-fuzz");
   return 0;
 }
 

@@ -23,6 +23,19 @@ int geofit3_main(int argc, char* argv[]);  // the program's main, renamed (recor
 
 namespace {
 
+// The directory the fuzzer was started in, and the one each input runs in.
+std::filesystem::path started_in, work_dir;
+
+// A broken expectation is a finding: said on standard error, then the abort that the fuzzer
+// records (from the directory it was started in, where it writes the input).
+void expect(bool holds, const std::string& what) {
+  if (holds) return;
+  std::fprintf(stderr, "record_replay fuzz target: %s\n", what.c_str());
+  std::error_code ignored;
+  std::filesystem::current_path(started_in, ignored);
+  std::abort();
+}
+
 struct Run {
   int status;
   std::map<std::string, std::string> files;  // every file of the directory but the record
@@ -33,7 +46,7 @@ Run run_program(const std::string& input, std::vector<std::string> arguments) {
   std::fflush(stdout);
   const int saved_in = dup(STDIN_FILENO), saved_out = dup(STDOUT_FILENO);
   const int in = open(input.c_str(), O_RDONLY), out = open("/dev/null", O_WRONLY);
-  fuzz_expect(saved_in >= 0 && saved_out >= 0 && in >= 0 && out >= 0, "the standard streams cannot be set");
+  expect(saved_in >= 0 && saved_out >= 0 && in >= 0 && out >= 0, "the standard streams cannot be set");
   dup2(in, STDIN_FILENO);
   dup2(out, STDOUT_FILENO);
   close(in);
@@ -56,25 +69,25 @@ Run run_program(const std::string& input, std::vector<std::string> arguments) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz_directory_enter();
-  std::ofstream("NET.cor") << read_fixture(GEOFIT3_EXAMPLES "/HILLNET.cor");
-  std::ofstream("NET.obn") << read_fixture(GEOFIT3_EXAMPLES "/HILLNET.obn");
-  fuzz_directory_leave();
+  work_dir = fuzz_directory("geofit3-record-fuzz");
+  std::ofstream(work_dir / "NET.cor") << read_fixture(GEOFIT3_EXAMPLES "/HILLNET.cor");
+  std::ofstream(work_dir / "NET.obn") << read_fixture(GEOFIT3_EXAMPLES "/HILLNET.obn");
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz_directory_enter();
+  started_in = std::filesystem::current_path();
+  std::filesystem::current_path(work_dir);
   std::ofstream("answers", std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<long>(size));
   const Run recorded = run_program("answers", {"geofit3", "--record", "rec"});
   for (const char* result : {"NET.sl1", "NET.st1"}) std::remove(result);
   const Run replayed = run_program("rec", {"geofit3"});
-  fuzz_expect(replayed.status == recorded.status, "the replay ends with another status");
-  fuzz_expect(replayed.files == recorded.files, "the replay leaves other files or other results");
+  expect(replayed.status == recorded.status, "the replay ends with another status");
+  expect(replayed.files == recorded.files, "the replay leaves other files or other results");
   for (const auto& [name, text] : recorded.files)
-    fuzz_expect(name == "NET.cor" || name == "NET.obn" || name == "NET.sl1" || name == "NET.st1",
-                ("the run leaves " + name).c_str());
+    expect(name == "NET.cor" || name == "NET.obn" || name == "NET.sl1" || name == "NET.st1",
+           "the run leaves " + name);
   for (const char* left : {"NET.sl1", "NET.st1", "rec", "answers"}) std::remove(left);
-  fuzz_directory_leave();
+  std::filesystem::current_path(started_in);
   return 0;
 }
