@@ -2,7 +2,6 @@
 # make package
 BUILD      ?= build
 BUILD_SAN  ?= build-san
-BUILD_FUZZ ?= build-fuzz
 # Seconds that each fuzz target runs in `make fuzz`.
 FUZZ_SECONDS ?= 60
 # Another build of geofit3 that `make bench` times beside this one on two cores (optional).
@@ -34,17 +33,26 @@ run: all
 NEED_TESTS = @test -f $(1)/tests/CTestTestfile.cmake || { \
 	echo "make test: GoogleTest, Eigen, libpng, Boost.Math or nlohmann-json is missing; install them (Debian: apt-get install libgtest-dev libeigen3-dev libpng-dev libboost-math-dev nlohmann-json3-dev) or run .ci/run"; exit 1; }
 
+# Two builds: Release (g++), then ASan + UBSan (clang++ where it has libFuzzer: the same build
+# holds the fuzz targets, whose smoke runs with the other tests; else g++ without them).
 test:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	$(call NEED_TESTS,$(BUILD))
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	cmake -S . -B $(BUILD_SAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGEOFIT3_SANITIZE=ON
-	cmake --build $(BUILD_SAN) -j $(JOBS)
+	$(MAKE) --no-print-directory sanitizer-build
+	$(call NEED_TESTS,$(BUILD_SAN))
 	cd $(BUILD_SAN) && ctest --output-on-failure -j $(JOBS)
-	@if $(HAVE_LIBFUZZER); then $(MAKE) --no-print-directory fuzz-build && \
-	  cd $(BUILD_FUZZ) && ctest --output-on-failure -L fuzz_smoke -j $(JOBS); \
-	else echo "make test: fuzz smoke skipped: clang++ with libFuzzer is missing (Debian: apt-get install clang, or run .ci/run)"; fi
+	@$(HAVE_LIBFUZZER) || echo "make test: fuzz smoke skipped: clang++ with libFuzzer is missing (Debian: apt-get install clang libclang-rt-dev, or run .ci/run)"
+
+.PHONY: sanitizer-build
+sanitizer-build:
+	@if $(HAVE_LIBFUZZER); then \
+	  cmake -S . -B $(BUILD_SAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DGEOFIT3_FUZZ=ON; \
+	else \
+	  cmake -S . -B $(BUILD_SAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGEOFIT3_SANITIZE=ON; \
+	fi
+	cmake --build $(BUILD_SAN) -j $(JOBS)
 
 bench:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
@@ -59,19 +67,14 @@ bench:
 HAVE_LIBFUZZER = printf 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' | \
 	clang++ -x c++ -fsanitize=fuzzer -o /dev/null - 2>/dev/null
 
-.PHONY: fuzz-build
-fuzz-build:
-	cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DGEOFIT3_FUZZ=ON -DBUILD_TESTING=OFF
-	cmake --build $(BUILD_FUZZ) -j $(JOBS)
-
 # Every fuzz target for FUZZ_SECONDS on JOBS processes, on its seed corpus and the inputs that
-# earlier runs found (kept in $(BUILD_FUZZ)/fuzz/NAME/corpus); a finding stops with its input.
+# earlier runs found (kept in $(BUILD_SAN)/fuzz/NAME/corpus); a finding stops with its input.
 fuzz:
-	@$(HAVE_LIBFUZZER) || { echo "make fuzz: clang++ with libFuzzer is missing (Debian: apt-get install clang)"; exit 1; }
-	$(MAKE) --no-print-directory fuzz-build
-	@for t in $$(cat $(BUILD_FUZZ)/tests/fuzz/targets); do \
-	  tests/fuzz/run.sh $(BUILD_FUZZ)/tests/fuzz/fuzz_$$t tests/fuzz/corpus/$$t $(BUILD_FUZZ)/fuzz/$$t $(FUZZ_SECONDS) $(JOBS) || exit 1; \
+	@$(HAVE_LIBFUZZER) || { echo "make fuzz: clang++ with libFuzzer is missing (Debian: apt-get install clang libclang-rt-dev)"; exit 1; }
+	$(MAKE) --no-print-directory sanitizer-build
+	@for t in $$(cat $(BUILD_SAN)/tests/fuzz/targets); do \
+	  tests/fuzz/run.sh $(BUILD_SAN)/tests/fuzz/fuzz_$$t tests/fuzz/corpus/$$t $(BUILD_SAN)/fuzz/$$t $(FUZZ_SECONDS) $(JOBS) || exit 1; \
 	done
 
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_FUZZ)
+	rm -rf $(BUILD) $(BUILD_SAN)

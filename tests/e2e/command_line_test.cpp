@@ -13,7 +13,7 @@ namespace {
 struct CommandLine : ::testing::Test {
   TempDir dir{false};
   CommandRun run(const std::vector<std::string>& arguments, const std::string& input = "") {
-    std::vector<std::string> argv{GEOFIT3_BINARY};
+    std::vector<std::string> argv{built("geofit3")};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     return run_command(dir.path(), argv, input);
   }

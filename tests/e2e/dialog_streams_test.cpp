@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "build_tree.h"
 #include "fixture.h"
 #include "temp_dir.h"
 
@@ -95,6 +96,7 @@ void start(StreamRun& run) {
   // The input and the standard error live beside the run's directory, not in it.
   const std::string input = run.dir->path() + ".input", errors = run.dir->path() + ".stderr";
   { std::ofstream(input, std::ios::binary) << run.input; }
+  const std::string program = built("geofit3");
   run.pid = fork();
   if (run.pid == 0) {
     int in = open(input.c_str(), O_RDONLY);
@@ -107,7 +109,7 @@ void start(StreamRun& run) {
     // A sanitizer report gets an exit status of its own, beside its text on standard error.
     setenv("ASAN_OPTIONS", "exitcode=86:detect_leaks=1", 1);
     setenv("UBSAN_OPTIONS", "exitcode=87:print_stacktrace=1", 1);
-    execl(GEOFIT3_BINARY, GEOFIT3_BINARY, static_cast<char*>(nullptr));
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
 }

@@ -58,7 +58,7 @@ TEST_F(Installed, ThePackageHoldsTheInstalledFilesAndDeclaresItsLibraries) {
   if (command_output("command -v dpkg-deb").empty()) GTEST_SKIP() << "dpkg-deb is not installed";
   TempDir out(false);
   CommandRun pack = run_command(
-      out.path(), {GEOFIT3_CPACK, "-G", "DEB", "--config", GEOFIT3_BUILD_DIR "/CPackConfig.cmake", "-B", out.path()});
+      out.path(), {GEOFIT3_CPACK, "-G", "DEB", "--config", build_tree() + "/CPackConfig.cmake", "-B", out.path()});
   ASSERT_EQ(pack.status, 0) << pack.out << pack.err;
   std::string deb;
   for (const auto& entry : fs::directory_iterator(out.path()))

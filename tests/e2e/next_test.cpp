@@ -44,10 +44,10 @@ Iteration iterate(const TempDir& dir, const std::string& name, int limit) {
   Iteration it;
   std::string current = name;
   for (it.rounds = 1; it.rounds <= limit; ++it.rounds) {
-    const CommandRun adjust = run_command(dir.path(), {GEOFIT3_BINARY}, datum_answers(current));
+    const CommandRun adjust = run_command(dir.path(), {built("geofit3")}, datum_answers(current));
     EXPECT_EQ(adjust.status, 0) << current;
     const std::string next = name.substr(0, 4) + "R" + std::to_string(it.rounds);
-    const CommandRun step = run_command(dir.path(), {GEOFIT3_NEXT_BINARY, current, next});
+    const CommandRun step = run_command(dir.path(), {built("geofit3-next"), current, next});
     EXPECT_EQ(step.status, 0) << step.err;
     current = next;
     it.coordinates = read_coordinates(dir.read(next + ".cor"));
@@ -139,7 +139,7 @@ struct NextRun : ::testing::Test {
   TempDir dir{false};
   void SetUp() override { ASSERT_EQ(adjust_planted_example(dir).status, 0); }
   CommandRun next(std::vector<std::string> args) {
-    args.insert(args.begin(), GEOFIT3_NEXT_BINARY);
+    args.insert(args.begin(), built("geofit3-next"));
     return run_command(dir.path(), args);
   }
 };
@@ -173,7 +173,7 @@ TEST_F(NextRun, CorrectionsOfTheChosenSolutionAndTheDroppedObservationGoToTheNew
   obn.erase(planted, obn.find('\n', planted) + 1 - planted);
   EXPECT_EQ(dir.read("NEW.obn"), obn);
   // The new project runs, and without the blunder its variance factor fits the a-priori errors.
-  ASSERT_EQ(run_command(dir.path(), {GEOFIT3_BINARY}, "NEW\n1\n1\n7\n5\n1\n0\ny\n2\nn\n\n").status, 0);
+  ASSERT_EQ(run_command(dir.path(), {built("geofit3")}, "NEW\n1\n1\n7\n5\n1\n0\ny\n2\nn\n\n").status, 0);
   const rs::Report again = rs::read_report(dir.read("NEW.sl1"), "NEW.sl1");
   EXPECT_EQ(again.solutions[0].observations.size(), 50u);
   EXPECT_LT(again.solutions[0].statistics.variance, 1.0);

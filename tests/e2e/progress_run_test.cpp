@@ -27,14 +27,14 @@ struct ProgressRun : ::testing::Test {
     CPU_ZERO(&one);
     CPU_SET(first, &one);
     ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
-    ASSERT_EQ(run_command(dir.path(), {GEOFIT3_GEN_NET, "500", "1", "NET"}).status, 0);
+    ASSERT_EQ(run_command(dir.path(), {built("bench/gen_net"), "500", "1", "NET"}).status, 0);
   }
 };
 
 TEST_F(ProgressRun, TheTerminalShowsTheInversionOnTheBottomRowUntilItEnds) {
   if (!tmux_installed()) GTEST_SKIP() << "tmux is not installed";
   Tmux tmux;
-  command_output(tmux.cmd("new-session -d -s run -x 80 -y 25 \"cd " + dir.path() + " && " GEOFIT3_BINARY
+  command_output(tmux.cmd("new-session -d -s run -x 80 -y 25 \"cd " + dir.path() + " && " + built("geofit3") +
                           " NET; echo \\$? > status; sleep 60\""));
   ASSERT_TRUE(tmux.wait_for("SELECT AN OPTION FOR THE DEFINITION OF THE REFERENCE FRAME", 30)) << tmux.screen();
   tmux.keys("2 Enter");

@@ -65,7 +65,7 @@ TEST_F(Record, APipedRunWithEveryConstraintTypeIsRepeatedByItsRecord) {
 TEST_F(Record, ARunInATerminalIsRepeatedPipedByItsRecord) {
   if (!tmux_installed()) GTEST_SKIP() << "tmux is not installed";
   Tmux tmux;
-  command_output(tmux.cmd("new-session -d -s run -x 80 -y 25 \"cd " + dir.path() + " && " GEOFIT3_BINARY
+  command_output(tmux.cmd("new-session -d -s run -x 80 -y 25 \"cd " + dir.path() + " && " + built("geofit3") +
                           " --record rec NET; echo \\$? > status; sleep 30\""));
   ASSERT_TRUE(tmux.wait_for("SELECT AN OPTION FOR THE DEFINITION OF THE REFERENCE FRAME")) << tmux.screen();
   for (const char* answer : {"1", "1", "7", "5", "1", "0", "y", "1", "2", "1", "2"}) tmux.keys(std::string(answer) + " Enter");
@@ -127,7 +127,7 @@ TEST_F(Record, ARecordThatIsAFileOfTheRunIsRefusedAndChangesNothing) {
 
   // Standard input itself: the answers are not emptied before they are read.
   dir.write("ans", "NET\n" + answers);
-  CommandRun piped = run_command(dir.path(), {"/bin/sh", "-c", GEOFIT3_BINARY " --record ans < ans"});
+  CommandRun piped = run_command(dir.path(), {"/bin/sh", "-c", built("geofit3") + " --record ans < ans"});
   EXPECT_EQ(piped.status, 2);
   EXPECT_NE(piped.err.find("standard input"), std::string::npos) << piped.err;
   EXPECT_EQ(dir.read("ans"), "NET\n" + answers);

@@ -27,24 +27,24 @@ namespace {
 
 namespace rs = geofit::results;
 
-using Record = std::vector<std::string>;
+using ObnRecord = std::vector<std::string>;
 
 // The records of a project file as fields, and back.
-std::vector<Record> records(const std::string& text) {
-  std::vector<Record> out;
+std::vector<ObnRecord> records(const std::string& text) {
+  std::vector<ObnRecord> out;
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {
     std::istringstream fields(line);
-    Record r;
+    ObnRecord r;
     for (std::string f; fields >> f;) r.push_back(f);
     if (!r.empty()) out.push_back(r);
   }
   return out;
 }
 
-std::string text(const std::vector<Record>& rs) {
+std::string text(const std::vector<ObnRecord>& rs) {
   std::string out;
-  for (const Record& r : rs) {
+  for (const ObnRecord& r : rs) {
     for (size_t f = 0; f < r.size(); ++f) out += (f ? " " : "") + r[f];
     out += "\n";
   }
@@ -54,7 +54,7 @@ std::string text(const std::vector<Record>& rs) {
 struct Case {
   const char* what;
   std::map<std::string, std::string> codes;  // station codes renumbered
-  std::function<void(Record&)> edit;         // applied to every observation record
+  std::function<void(ObnRecord&)> edit;         // applied to every observation record
 };
 
 std::string code(const Case& c, const std::string& old) {
@@ -76,18 +76,18 @@ std::string rounded(const std::string& value, int decimals, bool carried) {
 }
 
 const Case cases[] = {
-    {"a distance typed in mm", {}, [](Record& r) {
+    {"a distance typed in mm", {}, [](ObnRecord& r) {
        if (r[0] == "1" && r[1] == "2" && r[5] == "3") r[3] = "858959.2";
      }},
     {"station codes of five digits", {{"1", "10001"}, {"2", "10000"}, {"9", "32767"}}, nullptr},
-    {"observed values and third integers at the edges of the check", {}, [](Record& r) {
+    {"observed values and third integers at the edges of the check", {}, [](ObnRecord& r) {
        if (r[0] == "1" && r[1] == "2" && r[5] == "3") r[2] = "-9999";
        if (r[0] == "2" && r[1] == "8" && r[5] == "3") r[2] = "32767";
        if (r[0] == "7" && r[1] == "3" && r[5] == "4") r[3] = "9999999.9999";
        if (r[0] == "1" && r[1] == "9" && r[5] == "6") r[3] = "-999999.9999";
        if (r[0] == "8" && r[1] == "3" && r[5] == "6") r[3] = "9999999.9999";
      }},
-    {"values that round up through the scratch file", {}, [](Record& r) {
+    {"values that round up through the scratch file", {}, [](ObnRecord& r) {
        r[3] += "4999";
        r[4] += r[4].find('.') + 2 == r[4].size() ? "049999" : "49999";
      }},
@@ -100,10 +100,10 @@ struct ColumnsRun : ::testing::TestWithParam<Case> {
 
   void write_project(const Case& c) {
     const std::string stem = std::string(GEOFIT3_EXAMPLES) + "/HILLNET";
-    std::vector<Record> cor = records(read_fixture(stem + ".cor"));
-    for (Record& r : cor) r[0] = code(c, r[0]);
-    std::vector<Record> obn = records(read_fixture(stem + ".obn"));
-    for (Record& r : obn) {
+    std::vector<ObnRecord> cor = records(read_fixture(stem + ".cor"));
+    for (ObnRecord& r : cor) r[0] = code(c, r[0]);
+    std::vector<ObnRecord> obn = records(read_fixture(stem + ".obn"));
+    for (ObnRecord& r : obn) {
       r[0] = code(c, r[0]);
       r[1] = code(c, r[1]);
       if (r[5] == "2") r[2] = code(c, r[2]);
@@ -142,7 +142,7 @@ TEST_P(ColumnsRun, EveryReportIsReadBackAsPrinted) {
   const std::string free = "NET\n2\ny\n1\n2\n" + first + "\n" + second + "\n858.955\n \n2\nn\n\n";
   for (const std::string& answers : {fixed, free}) {
     SCOPED_TRACE(answers.substr(4, 2) == "1\n" ? "fixed coordinates" : "free network, snooping, a constraint");
-    const CommandRun run = run_command(dir.path(), {GEOFIT3_BINARY}, answers);
+    const CommandRun run = run_command(dir.path(), {built("geofit3")}, answers);
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string report = dir.read("NET.sl1");
     std::vector<std::string> lines;
@@ -159,9 +159,9 @@ TEST_P(ColumnsRun, EveryReportIsReadBackAsPrinted) {
     EXPECT_EQ(read.report.solutions[0].snooping, answers == free);
     expect_rows_read_as_printed(read.report, lines);
 
-    const CommandRun view = run_command(dir.path(), {GEOFIT3_VIEW_BINARY, "NET"});
+    const CommandRun view = run_command(dir.path(), {built("geofit3-view"), "NET"});
     EXPECT_EQ(view.status, 0) << view.err;
-    const CommandRun next = run_command(dir.path(), {GEOFIT3_NEXT_BINARY, "--force", "NET", "NEW"});
+    const CommandRun next = run_command(dir.path(), {built("geofit3-next"), "--force", "NET", "NEW"});
     EXPECT_EQ(next.status, 0) << next.err;
   }
 }
@@ -172,7 +172,7 @@ TEST_P(ColumnsRun, TheReportShowsTheCase) {
   const Case& c = GetParam();
   write_project(c);
   const std::string first = code(c, "1"), fifth = code(c, "5");
-  ASSERT_EQ(run_command(dir.path(), {GEOFIT3_BINARY}, "NET\n1\n" + first + "\n7\n" + fifth + "\n1\n0\nn\n2\nn\n\n").status, 0);
+  ASSERT_EQ(run_command(dir.path(), {built("geofit3")}, "NET\n1\n" + first + "\n7\n" + fifth + "\n1\n0\nn\n2\nn\n\n").status, 0);
   const std::string report = dir.read("NET.sl1");
   const std::string what = c.what;
   if (what == "a distance typed in mm") {
@@ -193,7 +193,7 @@ TEST_P(ColumnsRun, TheReportShowsTheCase) {
     EXPECT_NE(report.find("      8    3     0 9999999.9999"), std::string::npos);
   } else {
     int differ = 0;
-    for (const Record& r : records(dir.read("NET.obn")))
+    for (const ObnRecord& r : records(dir.read("NET.obn")))
       differ += rounded(r[3], 4, false) != rounded(r[3], 4, true) || rounded(r[4], 2, false) != rounded(r[4], 2, true);
     EXPECT_GT(differ, 0);
     EXPECT_NE(report.find("      5.01"), std::string::npos);  // 5.0049999, rounded up through 5.005000

@@ -33,7 +33,7 @@ struct RunFiles : ::testing::Test {
   // The program with a time limit, so that a run that waits on a FIFO fails the test instead of
   // stopping it.
   CommandRun run(const std::string& input) {
-    return run_command(dir.path(), {"/usr/bin/timeout", "20", GEOFIT3_BINARY}, input);
+    return run_command(dir.path(), {"/usr/bin/timeout", "20", built("geofit3")}, input);
   }
 };
 

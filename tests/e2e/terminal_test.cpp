@@ -16,7 +16,7 @@ TEST(TerminalRun, TypesANameSeesTheStatusHeaderAndEndsNormally) {
   for (const char* ext : {".cor", ".obn"})
     std::filesystem::copy_file(std::string(GEOFIT3_EXAMPLES) + "/HILLNET" + ext, dir.path() + "/NET" + ext);
   Tmux tmux;
-  command_output(tmux.cmd("new-session -d -s run -x 80 -y 25 \"cd " + dir.path() + " && " GEOFIT3_BINARY
+  command_output(tmux.cmd("new-session -d -s run -x 80 -y 25 \"cd " + dir.path() + " && " + built("geofit3") +
                           "; echo \\$? > status; sleep 30\""));
   ASSERT_TRUE(tmux.wait_for("Enter projectname (up to 8 letters):")) << tmux.screen();
   EXPECT_NE(tmux.screen().find("GEOFIT3"), std::string::npos);
@@ -39,7 +39,7 @@ TEST(TerminalRun, ATerminalSmallerThan80By25IsRefusedBeforeAnythingIsDrawn) {
   if (!tmux_installed()) GTEST_SKIP() << "tmux is not installed";
   TempDir dir(false);
   Tmux tmux;
-  command_output(tmux.cmd("new-session -d -s run -x 70 -y 20 \"cd " + dir.path() + " && " GEOFIT3_BINARY
+  command_output(tmux.cmd("new-session -d -s run -x 70 -y 20 \"cd " + dir.path() + " && " + built("geofit3") +
                           "; echo \\$? > status; sleep 30\""));
   ASSERT_TRUE(wait_for_file(dir.path() + "/status"));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));

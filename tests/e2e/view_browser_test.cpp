@@ -28,18 +28,13 @@ std::string find_program(std::initializer_list<const char*> names) {
   return "";
 }
 
-size_t count(const std::string& text, const std::string& needle) {
-  size_t n = 0;
-  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
-  return n;
-}
 
 TEST(ViewInBrowser, RendersAPictureAndHoldsTheStationsAndTheFlaggedObservation) {
   const std::string chromium = find_program({"chromium", "chromium-browser", "google-chrome"});
   if (chromium.empty()) GTEST_SKIP() << "Chromium is not installed (Debian: chromium): the page is not rendered";
   TempDir dir(false);
   ASSERT_EQ(adjust_planted_example(dir).status, 0);
-  ASSERT_EQ(run_command(dir.path(), {GEOFIT3_VIEW_BINARY, "NET"}).status, 0);
+  ASSERT_EQ(run_command(dir.path(), {built("geofit3-view"), "NET"}).status, 0);
   const std::string url = "file://" + dir.path() + "/NET.html";
   // A profile of its own, so that the browser needs no home directory.
   const std::vector<std::string> browser = {"/usr/bin/timeout", "120", chromium, "--headless", "--no-sandbox",
@@ -81,7 +76,7 @@ TEST(ViewInBrowser, RendersAPictureAndHoldsTheStationsAndTheFlaggedObservation) 
   dump.insert(dump.end(), {"--dump-dom", url});
   const CommandRun dom = run_command(dir.path(), dump);
   ASSERT_EQ(dom.status, 0) << dom.err;
-  EXPECT_EQ(count(dom.out, "<g class=\"station\""), 2u * 9u);
+  EXPECT_EQ(occurrences(dom.out, "<g class=\"station\""), 2u * 9u);
   EXPECT_NE(dom.out.find("<g class=\"flagged\" data-obs=\"" + std::to_string(planted_observation) + "\""),
             std::string::npos);
   EXPECT_NE(dom.out.find("<tr class=\"suspect\" data-obs=\"" + std::to_string(planted_observation) + "\""),

@@ -17,17 +17,12 @@
 
 namespace {
 
-size_t count(const std::string& text, const std::string& needle) {
-  size_t n = 0;
-  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
-  return n;
-}
 
 struct ViewRun : ::testing::Test {
   TempDir dir{false};
   void SetUp() override { ASSERT_EQ(adjust_planted_example(dir).status, 0); }
   CommandRun view(std::vector<std::string> args) {
-    args.insert(args.begin(), GEOFIT3_VIEW_BINARY);
+    args.insert(args.begin(), built("geofit3-view"));
     return run_command(dir.path(), args);
   }
 };
@@ -41,8 +36,8 @@ TEST_F(ViewRun, PageNamesThePlantedErrorAndShowsEverySolutionAndStation) {
   EXPECT_EQ(dir.read("NET.sl1"), report);  // never changed
 
   const std::string page = dir.read("NET.html");
-  EXPECT_EQ(count(page, " data-solution=\""), 2u);
-  EXPECT_EQ(count(page, "<g class=\"station\""), 2u * 9u);
+  EXPECT_EQ(occurrences(page, " data-solution=\""), 2u);
+  EXPECT_EQ(occurrences(page, "<g class=\"station\""), 2u * 9u);
   // The ranked list of suspects begins with the planted observation, which is also flagged in
   // the plan of the first solution.
   const size_t first_suspect = page.find("<tr class=\"suspect\"");
@@ -81,7 +76,7 @@ TEST_F(ViewRun, PageNamesThePlantedErrorAndShowsEverySolutionAndStation) {
     }
   }
   EXPECT_EQ(checked, 6);  // stations 1, 3, 5, 7, 9 and 8
-  EXPECT_EQ(count(dir.read("NET.csv"), "\n"), 10u);
+  EXPECT_EQ(occurrences(dir.read("NET.csv"), "\n"), 10u);
 }
 
 TEST_F(ViewRun, CommandLineConventions) {
@@ -148,7 +143,7 @@ TEST_F(ViewRun, MissingAndBrokenReportsAreRefusedAndNothingIsWritten) {
     const CommandRun run = view({"--json", "--csv", "NET"});
     EXPECT_EQ(run.status, 1) << c.message;
     EXPECT_EQ(run.err.rfind("geofit3-view: " + c.message, 0), 0u) << run.err;
-    EXPECT_EQ(count(run.err, "\n"), 1u) << run.err;
+    EXPECT_EQ(occurrences(run.err, "\n"), 1u) << run.err;
   }
   EXPECT_EQ(dir.files(), (std::set<std::string>{"NET.cor", "NET.obn", "NET.sl1", "NET.st1"}));
 }
@@ -196,9 +191,9 @@ TEST(ViewNonUtf8Name, TheRunOfALatin1NameIsViewed) {
   const std::string stem = std::string(GEOFIT3_EXAMPLES) + "/HILLNET";
   dir.write(name + ".cor", read_fixture(stem + ".cor"));
   dir.write(name + ".obn", read_fixture(stem + ".obn"));
-  ASSERT_EQ(run_command(dir.path(), {GEOFIT3_BINARY}, name + "\n1\n1\n7\n5\n1\n0\nn\n2\nn\n\n").status, 0);
+  ASSERT_EQ(run_command(dir.path(), {built("geofit3")}, name + "\n1\n1\n7\n5\n1\n0\nn\n2\nn\n\n").status, 0);
   EXPECT_NE(dir.read(name + ".sl1").find(" (*) PROJECT NAME:      " + name + " "), std::string::npos);
-  const CommandRun run = run_command(dir.path(), {GEOFIT3_VIEW_BINARY, "--json", "--csv", name});
+  const CommandRun run = run_command(dir.path(), {built("geofit3-view"), "--json", "--csv", name});
   ASSERT_EQ(run.status, 0) << run.err;
   const nlohmann::json j = nlohmann::json::parse(dir.read(name + ".json"));
   EXPECT_EQ(j["project"], "M\\xFCN");

@@ -11,3 +11,10 @@ inline std::string read_fixture(const std::string& path) {
   if (!in) throw std::runtime_error("cannot read " + path);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
+
+// How many times `needle` occurs in `text`, overlapping occurrences counted.
+inline size_t occurrences(const std::string& text, const std::string& needle) {
+  size_t n = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+  return n;
+}

@@ -17,7 +17,7 @@ struct InstalledTree {
 
   InstalledTree() {
     CommandRun install = run_command(root.path(), {"/usr/bin/env", "DESTDIR=" + root.path(), GEOFIT3_CMAKE,
-                                                   "--install", GEOFIT3_BUILD_DIR, "--prefix", "/usr"});
+                                                   "--install", build_tree(), "--prefix", "/usr"});
     status = install.status;
     messages = install.out + install.err;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root.path()))

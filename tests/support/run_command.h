@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "build_tree.h"
 #include "temp_dir.h"
 
 struct CommandRun {

@@ -25,7 +25,7 @@ struct ProgramRun {
 // The program with `arguments` after its name.
 inline ProgramRun run_program(const std::string& dir, const std::string& input,
                               const std::vector<std::string>& arguments = {}) {
-  std::vector<std::string> argv{GEOFIT3_BINARY};
+  std::vector<std::string> argv{built("geofit3")};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   CommandRun run = run_command(dir, argv, input);
   return {run.status, run.out, run.err};
@@ -77,7 +77,7 @@ inline RunningProgram start_program(const std::string& dir, int output = -1,
                                     const std::vector<std::string>& arguments = {}) {
   int fds[2];
   if (pipe(fds) != 0) std::abort();
-  std::vector<std::string> argv{GEOFIT3_BINARY};
+  std::vector<std::string> argv{built("geofit3")};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   std::vector<char*> args;
   for (std::string& a : argv) args.push_back(a.data());

@@ -18,5 +18,5 @@ inline CommandRun adjust_planted_example(const TempDir& dir) {
   std::string obn = read_fixture(stem + ".obn");
   obn.replace(obn.find("7 8 0 574.5297"), 14, "7 8 0 574.5797");
   dir.write("NET.obn", obn);
-  return run_command(dir.path(), {GEOFIT3_BINARY}, "NET\n1\n1\n7\n5\n1\n0\ny\n1\n3\n7\n1\n951.921\n \n2\ny\n\n");
+  return run_command(dir.path(), {built("geofit3")}, "NET\n1\n1\n7\n5\n1\n0\ny\n1\n3\n7\n1\n951.921\n \n2\ny\n\n");
 }

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "build_tree.h"
 #include "state/failure.h"
 #include "state/globals.h"
 #include "driver/run.h"
@@ -17,7 +18,7 @@ using namespace geofit;
 namespace {
 
 int generate(int stations) {
-  return std::system((std::string(GEOFIT3_GEN_NET) + " " + std::to_string(stations) + " 3 NET 2>/dev/null").c_str());
+  return std::system((std::string(built("bench/gen_net")) + " " + std::to_string(stations) + " 3 NET 2>/dev/null").c_str());
 }
 
 TEST(NetworkGenerator, EverySizeKeepsWithinTheObservationsOfAProject) {

@@ -228,8 +228,6 @@ TEST_F(ConsoleTest, BoxCharactersAreStoredAsCharacters) {
   EXPECT_EQ(con::row_text(11).substr(9, 14), " ┌──┐ ");
 }
 
-}  // namespace
-
 // The message box keeps the missing-file layout for every text that fits it and wraps a longer
 // text within a wider box, never cutting it.
 TEST_F(ConsoleTest, MessageBoxesKeepTheirWidthOrWrapWithoutCutting) {
@@ -264,3 +262,5 @@ TEST_F(ConsoleTest, MessageBoxesKeepTheirWidthOrWrapWithoutCutting) {
     }
   }
 }
+
+}  // namespace

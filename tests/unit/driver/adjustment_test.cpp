@@ -4,9 +4,11 @@
 // published results; a noise-free network.
 #include <gtest/gtest.h>
 
-// A false positive of g++ 12 inside Eigen's long double SVD.
+// A false positive of g++ 12 inside Eigen's long double SVD (a warning clang does not have).
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <Eigen/Dense>
 #pragma GCC diagnostic pop
 #include <algorithm>

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "build_tree.h"
 #include "in_process.h"
 #include "state/created_files.h"
 #include "screen_check.h"
@@ -111,7 +112,7 @@ TEST(ConstraintChain, AnImpliedConstraintIsRefusedAndAddsNoDegreeOfFreedom) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     if (c.generated)
-      ASSERT_EQ(std::system((std::string(GEOFIT3_GEN_NET) + " 5 1 NET").c_str()), 0);
+      ASSERT_EQ(std::system((std::string(built("bench/gen_net")) + " 5 1 NET").c_str()), 0);
     else
       for (const char* ext : {".cor", ".obn"})
         dir.write(std::string("NET") + ext, read_fixture(std::string(GEOFIT3_EXAMPLES) + "/HILLNET" + ext));

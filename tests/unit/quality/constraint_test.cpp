@@ -17,6 +17,7 @@
 #include "platform/console.h"
 #include "quality/constraint.h"
 #include "quality/quality.h"
+#include "fixture.h"
 #include "temp_dir.h"
 
 using namespace geofit;
@@ -354,11 +355,6 @@ TEST_F(ConstraintUpdate, TwoConstraintsHoldTogether) {
   expect_bordered(net, eqs, 1e-13L);
 }
 
-size_t count(const std::string& text, const std::string& what) {
-  size_t found = 0;
-  for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++found;
-  return found;
-}
 
 TEST_F(ConstraintUpdate, TypeCodeOutsideOneToFourShowsTheMenuAgain) {
   for (const char* bad : {"7", "0", "5", "-2"}) {
@@ -368,7 +364,7 @@ TEST_F(ConstraintUpdate, TypeCodeOutsideOneToFourShowsTheMenuAgain) {
     run(std::string(bad) + "\n4\n30\n50\n");
     EXPECT_EQ(nc, 1);
     EXPECT_EQ(dir.read("contest"), "4\n30 50\n");
-    EXPECT_EQ(count(con::script_frames(), "SELECT TYPE OF CONSTRAINT"), 2u);
+    EXPECT_EQ(occurrences(con::script_frames(), "SELECT TYPE OF CONSTRAINT"), 2u);
   }
 }
 
@@ -380,7 +376,7 @@ TEST_F(ConstraintUpdate, UnknownStationCodeIsAskedAgain) {
     run("4\n" + std::string(bad) + "\nx30\n50\n");  // x: the key that closes the message
     EXPECT_EQ(nc, 1);
     EXPECT_EQ(dir.read("contest"), "4\n30 50\n");
-    EXPECT_EQ(count(con::script_frames(), "The code number you just entered does not correspond"), 1u);
+    EXPECT_EQ(occurrences(con::script_frames(), "The code number you just entered does not correspond"), 1u);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "build_tree.h"
 #include "in_process.h"
 #include "state/scratch.h"
 #include "quality/quality.h"
@@ -81,7 +82,7 @@ TEST(Kernels, GeneratedNetworksGiveTheSameBits) {
   for (int count : {150, 151}) {
     SCOPED_TRACE(count);
     TempDir dir;
-    ASSERT_EQ(std::system((std::string(GEOFIT3_GEN_NET) + " " + std::to_string(count) + " 7 GEN").c_str()), 0);
+    ASSERT_EQ(std::system((std::string(built("bench/gen_net")) + " " + std::to_string(count) + " 7 GEN").c_str()), 0);
     const int side = static_cast<int>(std::ceil(std::sqrt(double(count))));
     const std::string a = "1", b = "2", c = std::to_string(side + 1), d = std::to_string(side + 2);
     const std::vector<std::string> constraints = {"1\n" + a + "\n" + b + "\n" + d + "\n" + c + "\n",
