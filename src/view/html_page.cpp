@@ -380,7 +380,7 @@ struct Box {
 // The sizes of the plan's texts as the style sheet sets them, px, and the width of a character
 // in em: that of a digit of the bold fonts the style sheet names (DejaVu Sans 0.70, Verdana
 // 0.71), the widest character of a code or a label.
-constexpr double code_size = 13, letters_size = 11, flag_size = 11;
+constexpr double code_size = 13, letters_size = 11, flag_size = 11, bar_text_size = 10;
 constexpr double char_width = 0.72;
 // A station's code stands this far right of and above its mark.
 constexpr double code_dx = 7, code_dy = -8;
@@ -397,7 +397,9 @@ Box text_box(double x, double y, double chars, double size, bool centred) {
 class Occupied {
  public:
   explicit Occupied(const Frame& f)
-      : f_(f), columns_(static_cast<int>(f.plan_width / cell) + 1), cells_(columns_ * (static_cast<int>(f.plan_height / cell) + 1)) {}
+      : f_(f),
+        columns_(static_cast<int>(f.plan_width / cell) + 1),
+        cells_(static_cast<size_t>(columns_) * static_cast<size_t>(f.plan_height / cell + 1)) {}
   void add(const Box& b) {
     for_cells(b, [&](std::vector<Box>& boxes) {
       boxes.push_back(b);
@@ -440,16 +442,19 @@ Occupied drawn_plan(const Solution& s, const Frame& f, bool labels) {
     drawn.add({x - 5.5, y - 5.5, x + 5.5, y + 5.5});
     if (st.fixed) drawn.add({x - 9.5, y - 11, x + 9.5, y + 6});
     if (labels) {
-      const std::string code = std::to_string(st.code);
-      const double width = static_cast<double>(code.size()) + axis_letters(st.fixed).size() * letters_size / code_size;
-      drawn.add(text_box(x + code_dx, y + code_dy, width, code_size, false));
+      // The code and its fix letters, in characters of the code's size.
+      const double chars = static_cast<double>(std::to_string(st.code).size()) +
+                           static_cast<double>(axis_letters(st.fixed).size()) * letters_size / code_size;
+      drawn.add(text_box(x + code_dx, y + code_dy, chars, code_size, false));
     }
   }
+  // The letter N and the arrow below it, 8 px either side and 34 px down.
   drawn.add({north_x(f) - 10, north_y(f) - 13, north_x(f) + 10, north_y(f) + 36});
-  const double bar = scale_bar_length(f);
-  const std::string bar_text = fixed(bar, 0) + " m";
-  drawn.add({scale_bar_x(f) - 5, scale_bar_y(f) - 14,
-             scale_bar_x(f) + bar * f.scale + static_cast<double>(bar_text.size()) * 10 * char_width / 2 + 2, scale_bar_y(f) + 6});
+  // The bar, 5 px high, with its "0" and its length above its ends.
+  const double bar = scale_bar_length(f), x = scale_bar_x(f), y = scale_bar_y(f);
+  drawn.add({x, y, x + bar * f.scale, y + 5});
+  drawn.add(text_box(x, y - 4, 1, bar_text_size, true));
+  drawn.add(text_box(x + bar * f.scale, y - 4, static_cast<double>(fixed(bar, 0).size()) + 2, bar_text_size, true));
   return drawn;
 }
 
@@ -460,7 +465,8 @@ Occupied drawn_plan(const Solution& s, const Frame& f, bool labels) {
 bool label_place(const std::vector<Segment>& lines, const Solution& s, const Frame& f, double chars, Occupied& drawn,
                  double& x, double& y) {
   static const double along[] = {0.5, 0.42, 0.58, 0.34, 0.66, 0.26, 0.74, 0.18, 0.82};
-  const double half_width = chars * flag_size * char_width / 2 + 1.5, half_height = 0.525 * flag_size + 1.5;
+  const Box size = text_box(0, 0, chars, flag_size, true);
+  const double half_width = (size.x1 - size.x0) / 2, half_height = (size.y1 - size.y0) / 2;
   for (double side : {1.0, -1.0, 0.0, 2.0, -2.0}) {
     for (double at : along) {
       for (const Segment& seg : lines) {
@@ -471,12 +477,13 @@ bool label_place(const std::vector<Segment>& lines, const Solution& s, const Fra
         double nx = -dy / length, ny = dx / length;
         if (ny > 0) nx = -nx, ny = -ny;
         const double clear = half_width * std::fabs(nx) + half_height * std::fabs(ny) + 2;
+        // The box's centre beside the line, and the baseline that puts it there.
         const double cx = p.x1 + at * dx + side * nx * clear, cy = p.y1 + at * dy + side * ny * clear;
-        const Box box{cx - half_width, cy - half_height, cx + half_width, cy + half_height};
+        const Box box = text_box(cx, cy - (size.y0 + size.y1) / 2, chars, flag_size, true);
         if (!drawn.free(box)) continue;
         drawn.add(box);
         x = cx;
-        y = cy + 0.275 * flag_size;  // the baseline of a text box centred on cy
+        y = cy - (size.y0 + size.y1) / 2;
         return true;
       }
     }
