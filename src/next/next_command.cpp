@@ -29,7 +29,9 @@ const char* const help =
     "and writes the project NEW: NEW.cor with the coordinates of NAME.cor plus the corrections of\n"
     "the first solution of the report (or of solution K), in the order and layout of NAME.cor, and\n"
     "NEW.obn, a copy of NAME.obn. It prints the largest coordinate correction and whether it is\n"
-    "below the tolerance: run geofit3 on NEW, then geofit3-next again, until it is.\n"
+    "below the tolerance: run geofit3 on NEW, then geofit3-next again, until it is. Both files\n"
+    "are first written as drafts beside them, which take their places only when both are\n"
+    "complete; a line on standard output names them (\"geofit3-next: wrote NEW.cor ...\").\n"
     "\n"
     "  -s, --solution K    take the corrections of solution K of the report (default 1)\n"
     "  -t, --tolerance MM  the tolerance of the largest correction in mm (default 0.1)\n"
@@ -41,12 +43,15 @@ const char* const help =
     "\n"
     "Exit status: 0 done (converged or not); 1 a file is missing or refused (the report is read\n"
     "strictly and a line that is not as the adjustment writes it is named), NEW exists without\n"
-    "--force, or NEW cannot be written; nothing is written then; 2 a usage error, also a file of\n"
-    "NEW that is one of the three files read or the other file of NEW (the same file under any\n"
-    "name: a link or another path to it), with or without --force.\n";
+    "--force, or NEW cannot be written; nothing is written or changed then; 2 a usage error,\n"
+    "also a file of NEW that is one of the three files read or the other file of NEW (the same\n"
+    "file under any name: a link or another path to it), with or without --force.\n";
+
+// Every message of the program begins with its name, however it was started.
+const char* const program = "geofit3-next";
 
 int usage_error(const std::string& why) {
-  if (!why.empty()) std::fprintf(stderr, "geofit3-next: %s\n", why.c_str());
+  if (!why.empty()) std::fprintf(stderr, "%s: %s\n", program, why.c_str());
   std::fputs(usage, stderr);
   return 2;
 }
@@ -97,7 +102,7 @@ int next_command(int argc, char** argv) {
       }
       case 'f': force = true; break;
       case 'h': std::printf("%s%s", usage, help); return 0;
-      case 'V': std::printf("geofit3-next %s\n", GEOFIT3_VERSION); return 0;
+      case 'V': std::printf("%s %s\n", program, GEOFIT3_VERSION); return 0;
       case ':': return usage_error(std::string("option ") + argv[optind - 1] + " needs a value");
       default: return usage_error(std::string("unknown option ") + argv[optind - 1]);
     }
@@ -130,32 +135,32 @@ int next_command(int argc, char** argv) {
       // A path that cannot be looked up (a loop of symlinks) is left to the write, which says why.
       std::error_code unknown;
       if (!force && std::filesystem::exists(base + ext, unknown)) {
-        std::fprintf(stderr, "geofit3-next: %s%s exists; --force overwrites it\n", next_name.c_str(), ext);
+        std::fprintf(stderr, "%s: %s%s exists; --force overwrites it\n", program, next_name.c_str(), ext);
         return 1;
       }
     }
     // Everything is made before anything is written.
     const std::string cor = next_coordinates(run, solution);
     const std::string obn = next_observations(run, drop);
-    using results::write_output;
-    if (!write_output(base + ".cor", cor, "geofit3-next") || !write_output(base + ".obn", obn, "geofit3-next"))
-      return 1;
+    if (!results::write_output({{base + ".cor", cor}, {base + ".obn", obn}}, program)) return 1;
     const LargestCorrection largest = largest_correction(solution);
     static const char* const axis[3] = {"dX", "dY", "dZ"};
     const bool below = std::fabs(largest.cm) * 10 < tolerance;
     if (largest.code == 0)
-      std::printf("%s solution %d: every coordinate is fixed\n", name.c_str(), solution_number);
+      std::printf("%s: %s solution %d: every coordinate is fixed\n", program, name.c_str(), solution_number);
     else
-      std::printf("%s solution %d: largest correction %.2f cm (%s of station %d), %s the tolerance %g mm\n",
-                  name.c_str(), solution_number, largest.cm, axis[largest.axis], largest.code,
-                  below ? "below" : "not below", tolerance);
-    std::printf("wrote %s.cor (%zu stations) and %s.obn (%zu observations", next_name.c_str(), run.coordinates.size(),
-                next_name.c_str(), run.observations.size() - std::set<int>(drop.begin(), drop.end()).size());
+      std::printf("%s: %s solution %d: largest correction %s cm (%s of station %d), %s the tolerance %g mm\n", program,
+                  name.c_str(), solution_number, results::fixed(largest.cm, 2).c_str(), axis[largest.axis],
+                  largest.code, below ? "below" : "not below", tolerance);
+    std::printf("%s: wrote %s.cor (%zu stations) and %s.obn (%zu observations", program, next_name.c_str(),
+                run.coordinates.size(), next_name.c_str(),
+                run.observations.size() - std::set<int>(drop.begin(), drop.end()).size());
     for (size_t t = 0; t < drop.size(); ++t) std::printf("%s%d", t ? ", " : "; left out: ", drop[t]);
-    std::printf(")\n%s\n", below ? "converged: the corrections are below the tolerance"
-                                 : "run geofit3 on the new project, then geofit3-next again");
+    std::printf(")\n%s: %s\n", program,
+                below ? "converged: the corrections are below the tolerance"
+                      : "run geofit3 on the new project, then geofit3-next again");
   } catch (const results::Refused& refused) {
-    std::fprintf(stderr, "geofit3-next: %s\n", refused.what());
+    std::fprintf(stderr, "%s: %s\n", program, refused.what());
     return 1;
   }
   return 0;

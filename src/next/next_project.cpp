@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <set>
 
 #include "next/next.h"
@@ -33,12 +31,11 @@ std::string next_coordinates(const results::Run& run, const results::Solution& s
     for (int c = 0; c < 3; ++c) {
       if (!results::given(st.correction[c])) continue;
       const std::string_view old(text.data() + r.begin[c], r.end[c] - r.begin[c]);
-      char value[64];
-      std::snprintf(value, sizeof value, "%.*Lf", std::max(4, decimals(old)), r.xyz[c] + st.correction[c] / 100.0L);
+      const std::string value = results::fixed(r.xyz[c] + st.correction[c] / 100.0L, std::max(4, decimals(old)));
       // The separator before the number: a longer number takes the blanks of a right-aligned
       // column, down to one.
       size_t start = r.begin[c];
-      const size_t longer = std::strlen(value) > old.size() ? std::strlen(value) - old.size() : 0;
+      const size_t longer = value.size() > old.size() ? value.size() - old.size() : 0;
       size_t blanks = 0;
       while (blanks < longer && start - blanks - 1 > copied && text[start - blanks - 1] == ' ' &&
              text[start - blanks - 2] == ' ')

@@ -149,9 +149,19 @@ void check_report(const Report& report, const std::vector<CoordinateRecord>& coo
                   const std::vector<ObservationRecord>& observations, const std::string& name);
 // Reads and checks NAME.cor, NAME.obn and NAME.sl1 in the directory `dir`.
 Run read_run(const std::string& dir, const std::string& name);
-// Writes a companion's output: text to path, replacing it. False, with "PROGRAM: PATH cannot be
-// written (reason)" on standard error, when it cannot be written.
-bool write_output(const std::string& path, const std::string& text, const char* program);
+// One file of a companion's output: where it goes and its text.
+struct Output {
+  std::string path, text;
+};
+// Writes a companion's outputs, all or none: each text goes to a draft beside its file (beside
+// the file a symlink leads to), and only when every draft is complete do the drafts take the
+// places of the files. A file that is not a regular file (a device, a FIFO) is written in place
+// once the drafts are complete. False, with "PROGRAM: PATH cannot be written (reason)" on
+// standard error, no file changed and no draft left, when one cannot be written.
+bool write_output(const std::vector<Output>& outputs, const char* program);
+// Fixed-point text of v with `decimals` decimals, without a minus sign where it rounds to zero
+// ("0.00", never "-0.00"); "" for a figure that is not given (NaN).
+std::string fixed(long double v, int decimals);
 // Checks a companion's outputs before anything is written: "" when each is a file of its own,
 // else "the output P is the input Q" (Q one of NAME.cor, NAME.obn, NAME.sl1 in `dir`) or "the
 // outputs P and Q are one file". Files are compared, not names: through symlinks, hard links and

@@ -1,6 +1,5 @@
-// analyse and fixed: the tests, the ellipses and the kinds of station of every solution,
-// computed once for all outputs.
-#include <cstdio>
+// analyse and axis_letters: the tests, the ellipses and the kinds of station of every solution,
+// computed once for all outputs, and the letters of a station's fixed axes.
 #include <unordered_set>
 
 #include "view/view.h"
@@ -32,11 +31,11 @@ Analysis analyse(const Run& run, const Options& options) {
   return a;
 }
 
-std::string fixed(double v, int decimals) {
-  if (!results::given(v)) return "";
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, v);
-  return text;
+std::string axis_letters(int mask) {
+  std::string letters;
+  for (int c = 0; c < 3; ++c)
+    if (mask & (1 << c)) letters += static_cast<char>('x' + c);
+  return letters;
 }
 
 }  // namespace geofit::view

@@ -18,14 +18,24 @@ namespace {
 using results::given;
 using results::ObservationResult;
 
-// printf onto the end of a string.
+// printf onto the end of a string, of any length: a text longer than the buffer is formatted
+// again into the string's own room.
 __attribute__((format(printf, 2, 3))) void put(std::string& out, const char* format, ...) {
   char buffer[1024];
-  va_list args;
+  va_list args, again;
   va_start(args, format);
+  va_copy(again, args);
   const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
   va_end(args);
-  if (n > 0) out.append(buffer, std::min<size_t>(n, sizeof buffer - 1));
+  if (n > 0 && static_cast<size_t>(n) < sizeof buffer) {
+    out.append(buffer, static_cast<size_t>(n));
+  } else if (n > 0) {
+    const size_t at = out.size();
+    out.resize(at + static_cast<size_t>(n) + 1);
+    std::vsnprintf(out.data() + at, static_cast<size_t>(n) + 1, format, again);
+    out.resize(at + static_cast<size_t>(n));
+  }
+  va_end(again);
 }
 
 std::string escaped(std::string_view text) {
@@ -66,9 +76,11 @@ std::string level(double alpha) {
   return text;
 }
 
+// A p-value as text (not yet escaped for the page); the bound below four decimals is joined by a
+// no-break space, so that it stays on one line in a narrow cell.
 std::string p_text(double p) {
   if (!given(p)) return "";
-  if (p < 0.0001) return "&lt; 0.0001";
+  if (p < 0.0001) return "<\u00a00.0001";
   return fixed(p, 4);
 }
 
@@ -172,11 +184,12 @@ std::string observation_title(const Analysis& a, size_t t) {
   std::string text;
   put(text, "%d: %s %d \u2192 %d", o.number, results::type_name(o.type), o.from, o.to);
   if (o.type == 2) put(text, " and %d", o.third);
-  put(text, "\nobserved %.4f %s \u00b1 %.2f %s, error %.2f %s", o.observed, value, o.mse, error, o.error, error);
-  if (given(o.ti)) put(text, "\nti %.2f, p %s", o.ti, p_text(a.solutions.front().snooping.p_values[t]).c_str());
+  put(text, "\nobserved %s %s \u00b1 %.2f %s, error %s %s", fixed(o.observed, 4).c_str(), value, o.mse, error,
+      fixed(o.error, 2).c_str(), error);
+  if (given(o.ti)) put(text, "\nti %s, p %s", fixed(o.ti, 2).c_str(), p_text(a.solutions.front().snooping.p_values[t]).c_str());
   for (size_t v = 1; v < a.solutions.size(); ++v)
-    put(text, "\nsolution %d: error %.2f %s", a.solutions[v].solution->number, a.solutions[v].solution->observations[t].error,
-        error);
+    put(text, "\nsolution %d: error %s %s", a.solutions[v].solution->number,
+        fixed(a.solutions[v].solution->observations[t].error, 2).c_str(), error);
   return text;
 }
 
@@ -184,12 +197,9 @@ std::string station_title(const StationResult& st, bool instrument, const PlanEl
   static const char* const axis[3] = {"x", "y", "z"};
   std::string t;
   put(t, "Station %d, %s", st.code, instrument ? "instrument station" : "target");
-  if (st.fixed) {
-    t += ", fixed in ";
-    for (int c = 0; c < 3; ++c)
-      if (st.fixed & (1 << c)) t += axis[c];
-  }
-  put(t, "\nX %.3f  Y %.3f  Z %.3f m", st.adjusted[0], st.adjusted[1], st.adjusted[2]);
+  if (st.fixed) t += ", fixed in " + axis_letters(st.fixed);
+  put(t, "\nX %s  Y %s  Z %s m", fixed(st.adjusted[0], 3).c_str(), fixed(st.adjusted[1], 3).c_str(),
+      fixed(st.adjusted[2], 3).c_str());
   t += "\ncorrections";
   for (int c = 0; c < 3; ++c)
     t += std::string(" d") + static_cast<char>('X' + c) + " " + (given(st.correction[c]) ? fixed(st.correction[c], 2) : "fixed");
@@ -248,12 +258,13 @@ void write_grid(std::string& out, const Frame& f, double step) {
   for (int i = 0; i < max_grid_lines && (x_first + i) * step <= x_end; ++i) {
     const double x = (x_first + i) * step;
     put(out, "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>", f.px(x), f.top, f.px(x), f.top + f.plan_height);
-    put(out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">%.0f</text>", f.px(x), f.top + f.plan_height + 14, x);
+    put(out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">%s</text>", f.px(x), f.top + f.plan_height + 14,
+        fixed(x, 0).c_str());
   }
   for (int i = 0; i < max_grid_lines && (y_first + i) * step <= f.ymax; ++i) {
     const double y = (y_first + i) * step;
     put(out, "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>", f.left, f.py(y), f.left + f.plan_width, f.py(y));
-    put(out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\">%.0f</text>", f.left - 4, f.py(y) + 4, y);
+    put(out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\">%s</text>", f.left - 4, f.py(y) + 4, fixed(y, 0).c_str());
   }
   out += "</g>";
   put(out, "<text class=\"axis\" x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\">X (east), m</text>", f.left + f.plan_width,
@@ -262,12 +273,15 @@ void write_grid(std::string& out, const Frame& f, double step) {
       f.top);
 }
 
+// The north arrow stands in the plan's upper right corner, its letter at (north_x, north_y).
+double north_x(const Frame& f) { return f.left + f.plan_width - 28; }
+double north_y(const Frame& f) { return f.top + 28; }
+
 void write_north_arrow(std::string& out, const Frame& f) {
-  const double x = f.left + f.plan_width - 28, y = f.top + 16;
   put(out,
       "<g class=\"north\" transform=\"translate(%.1f %.1f)\"><text x=\"0\" y=\"0\" text-anchor=\"middle\">N</text>"
       "<path d=\"M0,4 L8,34 L0,27 L-8,34 Z\"/></g>",
-      x, y + 12);
+      north_x(f), north_y(f));
 }
 
 // A bar of `length` (in its unit) drawn `px` long in four alternating parts, labelled.
@@ -281,9 +295,14 @@ void write_bar(std::string& out, double x, double y, double px, double length, c
   out += "</g>";
 }
 
+// The scale bar stands in the plan's lower left corner: a round length near a fifth of its width.
+double scale_bar_length(const Frame& f) { return nice_below(f.plan_width / f.scale / 5); }
+double scale_bar_x(const Frame& f) { return f.left + 14; }
+double scale_bar_y(const Frame& f) { return f.top + f.plan_height - 16; }
+
 void write_scale_bar(std::string& out, const Frame& f) {
-  const double length = nice_below(f.plan_width / f.scale / 5);
-  write_bar(out, f.left + 14, f.top + f.plan_height - 16, length * f.scale, length, "m", 0);
+  const double length = scale_bar_length(f);
+  write_bar(out, scale_bar_x(f), scale_bar_y(f), length * f.scale, length, "m", 0);
 }
 
 struct Scales {
@@ -352,10 +371,132 @@ void write_legend(std::string& out, const Frame& f, const SolutionAnalysis& sa, 
   out += "</g></g>";
 }
 
-// The suspect observations of data snooping, ranked, with their ti.
+// A box on the plan, px: left, top, right, bottom.
+struct Box {
+  double x0, y0, x1, y1;
+  bool overlaps(const Box& b) const { return x0 < b.x1 && b.x0 < x1 && y0 < b.y1 && b.y0 < y1; }
+};
+
+// The sizes of the plan's texts as the style sheet sets them, px, and the width of a character
+// in em: that of a digit of the bold fonts the style sheet names (DejaVu Sans 0.70, Verdana
+// 0.71), the widest character of a code or a label.
+constexpr double code_size = 13, letters_size = 11, flag_size = 11, bar_text_size = 10;
+constexpr double char_width = 0.72;
+// A station's code stands this far right of and above its mark.
+constexpr double code_dx = 7, code_dy = -8;
+
+// The box of a line of text `chars` characters wide at font size `size`, its baseline at y,
+// beginning at x (or centred on it), with the white outline the style sheet draws around it.
+Box text_box(double x, double y, double chars, double size, bool centred) {
+  const double w = chars * size * char_width, x0 = centred ? x - w / 2 : x;
+  return {x0 - 1.5, y - 0.8 * size - 1.5, x0 + w + 1.5, y + 0.25 * size + 1.5};
+}
+
+// What the plan of one solution has drawn, in cells of a grid so that a box is compared only
+// with those near it.
+class Occupied {
+ public:
+  explicit Occupied(const Frame& f)
+      : f_(f),
+        columns_(static_cast<int>(f.plan_width / cell) + 1),
+        cells_(static_cast<size_t>(columns_) * static_cast<size_t>(f.plan_height / cell + 1)) {}
+  void add(const Box& b) {
+    for_cells(b, [&](std::vector<Box>& boxes) {
+      boxes.push_back(b);
+      return false;
+    });
+  }
+  // Inside the plan and clear of everything drawn.
+  bool free(const Box& b) {
+    if (b.x0 < f_.left || b.y0 < f_.top || b.x1 > f_.left + f_.plan_width || b.y1 > f_.top + f_.plan_height) return false;
+    return !for_cells(b, [&](std::vector<Box>& boxes) {
+      return std::any_of(boxes.begin(), boxes.end(), [&](const Box& o) { return o.overlaps(b); });
+    });
+  }
+
+ private:
+  static constexpr double cell = 32;
+  // Calls `visit` on the cells that b covers (clipped to the plan) until it returns true.
+  template <typename Visit>
+  bool for_cells(const Box& b, Visit visit) {
+    const int rows = static_cast<int>(cells_.size()) / columns_;
+    auto column = [&](double x) { return std::clamp(static_cast<int>((x - f_.left) / cell), 0, columns_ - 1); };
+    auto row = [&](double y) { return std::clamp(static_cast<int>((y - f_.top) / cell), 0, rows - 1); };
+    for (int r = row(b.y0); r <= row(b.y1); ++r)
+      for (int c = column(b.x0); c <= column(b.x1); ++c)
+        if (visit(cells_[static_cast<size_t>(r * columns_ + c)])) return true;
+    return false;
+  }
+  const Frame& f_;
+  int columns_;
+  std::vector<std::vector<Box>> cells_;
+};
+
+// The station marks, fix triangles and codes of a solution, and the north arrow and the scale
+// bar: what a suspect's label must not cover.
+Occupied drawn_plan(const Solution& s, const Frame& f, bool labels) {
+  Occupied drawn(f);
+  for (size_t i = 0; i < s.stations.size(); ++i) {
+    const StationResult& st = s.stations[i];
+    const double x = f.px(st.adjusted[0]), y = f.py(st.adjusted[1]);
+    drawn.add({x - 5.5, y - 5.5, x + 5.5, y + 5.5});
+    if (st.fixed) drawn.add({x - 9.5, y - 11, x + 9.5, y + 6});
+    if (labels) {
+      // The code and its fix letters, in characters of the code's size.
+      const double chars = static_cast<double>(std::to_string(st.code).size()) +
+                           static_cast<double>(axis_letters(st.fixed).size()) * letters_size / code_size;
+      drawn.add(text_box(x + code_dx, y + code_dy, chars, code_size, false));
+    }
+  }
+  // The letter N and the arrow below it, 8 px either side and 34 px down.
+  drawn.add({north_x(f) - 10, north_y(f) - 13, north_x(f) + 10, north_y(f) + 36});
+  // The bar, 5 px high, with its "0" and its length above its ends.
+  const double bar = scale_bar_length(f), x = scale_bar_x(f), y = scale_bar_y(f);
+  drawn.add({x, y, x + bar * f.scale, y + 5});
+  drawn.add(text_box(x, y - 4, 1, bar_text_size, true));
+  drawn.add(text_box(x + bar * f.scale, y - 4, static_cast<double>(fixed(bar, 0).size()) + 2, bar_text_size, true));
+  return drawn;
+}
+
+// Where the label of a suspect goes: beside one of its lines, at its middle or towards either
+// end, above or below it, else on the line, else a line's height further out; the first of these
+// places that covers nothing drawn before, whose box is then added. False where none is free:
+// the label is left to the line's tooltip and the list.
+bool label_place(const std::vector<Segment>& lines, const Solution& s, const Frame& f, double chars, Occupied& drawn,
+                 double& x, double& y) {
+  static const double along[] = {0.5, 0.42, 0.58, 0.34, 0.66, 0.26, 0.74, 0.18, 0.82};
+  const Box size = text_box(0, 0, chars, flag_size, true);
+  const double half_width = (size.x1 - size.x0) / 2, half_height = (size.y1 - size.y0) / 2;
+  for (double side : {1.0, -1.0, 0.0, 2.0, -2.0}) {
+    for (double at : along) {
+      for (const Segment& seg : lines) {
+        const Points p = segment_points(seg, s, f);
+        const double dx = p.x2 - p.x1, dy = p.y2 - p.y1, length = std::hypot(dx, dy);
+        if (length == 0) continue;
+        // The normal that points up the page, so that a label above its line comes first.
+        double nx = -dy / length, ny = dx / length;
+        if (ny > 0) nx = -nx, ny = -ny;
+        const double clear = half_width * std::fabs(nx) + half_height * std::fabs(ny) + 2;
+        // The box's centre beside the line, and the baseline that puts it there.
+        const double cx = p.x1 + at * dx + side * nx * clear, cy = p.y1 + at * dy + side * ny * clear;
+        const Box box = text_box(cx, cy - (size.y0 + size.y1) / 2, chars, flag_size, true);
+        if (!drawn.free(box)) continue;
+        drawn.add(box);
+        x = cx;
+        y = cy - (size.y0 + size.y1) / 2;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// The suspect observations of data snooping, ranked, with their ti; the labels are placed in the
+// order of rank, so that the largest test values get the places nearest their lines' middles.
 void write_suspects(std::string& out, const Analysis& a, const SolutionAnalysis& sa, const Frame& f,
-                    const std::vector<std::vector<Segment>>& segments) {
+                    const std::vector<std::vector<Segment>>& segments, bool labels) {
   const Solution& s = *sa.solution;
+  Occupied drawn = drawn_plan(s, f, labels);
   for (size_t rank = 0; rank < sa.snooping.flagged.size(); ++rank) {
     const int t = sa.snooping.flagged[rank];
     const ObservationResult& o = s.observations[t];
@@ -367,11 +508,10 @@ void write_suspects(std::string& out, const Analysis& a, const SolutionAnalysis&
       const Points p = segment_points(seg, s, f);
       put(out, "<line class=\"flag\" x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>", p.x1, p.y1, p.x2, p.y2);
     }
-    if (!segments[t].empty()) {
-      const Points p = segment_points(segments[t].front(), s, f);
-      put(out, "<text class=\"fl\" x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">%d: ti %.2f</text>", (p.x1 + p.x2) / 2,
-          (p.y1 + p.y2) / 2 - 5, o.number, o.ti);
-    }
+    const std::string label = std::to_string(o.number) + ": ti " + fixed(o.ti, 2);
+    double x = 0, y = 0;
+    if (label_place(segments[t], s, f, static_cast<double>(label.size()), drawn, x, y))
+      put(out, "<text class=\"fl\" x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">%s</text>", x, y, label.c_str());
     out += "</g>";
   }
 }
@@ -404,8 +544,8 @@ void write_stations(std::string& out, const Analysis& a, const SolutionAnalysis&
     if (e.present) {
       const double rx = std::max(0.3, e.a * sa.ellipse_factor * k), ry = std::max(0.3, e.b * sa.ellipse_factor * k);
       put(out,
-          "<ellipse class=\"ell\" cx=\"%.1f\" cy=\"%.1f\" rx=\"%.2f\" ry=\"%.2f\" transform=\"rotate(%.2f %.1f %.1f)\"/>",
-          x, y, rx, ry, e.azimuth * 0.9 - 90, x, y);
+          "<ellipse class=\"ell\" cx=\"%.1f\" cy=\"%.1f\" rx=\"%.2f\" ry=\"%.2f\" transform=\"rotate(%s %.1f %.1f)\"/>",
+          x, y, rx, ry, fixed(e.azimuth * 0.9 - 90, 2).c_str(), x, y);
     }
     const double czz = st.cov[2][2];
     if (given(czz) && czz > 0) {
@@ -418,13 +558,8 @@ void write_stations(std::string& out, const Analysis& a, const SolutionAnalysis&
     put(out, "<circle class=\"%s\" cx=\"%.1f\" cy=\"%.1f\" r=\"%s\"/>", a.instrument[i] ? "ins" : "tgt", x, y,
         sc.labels ? (a.instrument[i] ? "4.5" : "4") : "2.2");
     if (sc.labels) {
-      put(out, "<text x=\"%.1f\" y=\"%.1f\">%d", x + 7, y - 8, st.code);
-      if (st.fixed) {
-        std::string letters;
-        for (int c = 0; c < 3; ++c)
-          if (st.fixed & (1 << c)) letters += static_cast<char>('x' + c);
-        put(out, "<tspan class=\"fixl\">%s</tspan>", letters.c_str());
-      }
+      put(out, "<text x=\"%.1f\" y=\"%.1f\">%d", x + code_dx, y + code_dy, st.code);
+      if (st.fixed) put(out, "<tspan class=\"fixl\">%s</tspan>", axis_letters(st.fixed).c_str());
       out += "</text>";
     }
     out += "</g>";
@@ -464,7 +599,7 @@ void write_plan(std::string& out, const Analysis& a, const Frame& f, const std::
   for (size_t v = 0; v < a.solutions.size(); ++v) {
     const SolutionAnalysis& sa = a.solutions[v];
     put(out, "<g class=\"sol s%zu\">", v + 1);
-    write_suspects(out, a, sa, f, segments);
+    write_suspects(out, a, sa, f, segments, scales[v].labels);
     if (scales[v].shift > 0) write_shifts(out, *sa.solution, first, f, scales[v].shift);
     write_stations(out, a, sa, f, scales[v]);
     write_legend(out, f, sa, a, scales[v]);
@@ -497,7 +632,7 @@ void write_statistics(std::string& out, const Analysis& a, int view) {
         "<tr><th>upper bound \u03c7\u00b2(%s; %d)</th><td>%.3f</td></tr><tr><th>p-value</th><td>%s</td></tr>"
         "<tr><th>verdict</th><td>%s</td></tr></table>",
         st.dof, alpha.c_str(), sa.variance.statistic, level(a.options.alpha / 2).c_str(), st.dof, sa.variance.lower,
-        level(1 - a.options.alpha / 2).c_str(), st.dof, sa.variance.upper, p_text(sa.variance.p_value).c_str(),
+        level(1 - a.options.alpha / 2).c_str(), st.dof, sa.variance.upper, escaped(p_text(sa.variance.p_value)).c_str(),
         verdict(sa.variance.accepted));
     if (!sa.variance.accepted)
       put(out, "<p class=\"note\">%s</p>",
@@ -525,22 +660,9 @@ void write_statistics(std::string& out, const Analysis& a, int view) {
     if (largest >= 0)
       put(out, "<tr><th>largest |ti|: observation %d</th><td>%.2f</td></tr><tr><th>its p-value</th><td>%s</td></tr>",
           s.observations[largest].number, std::fabs(s.observations[largest].ti),
-          p_text(sa.snooping.p_values[largest]).c_str());
+          escaped(p_text(sa.snooping.p_values[largest])).c_str());
     out += "</table>";
-    if (!sa.snooping.flagged.empty()) {
-      out += "<table class=\"list\"><tr><th>#</th><th>a/a</th><th>from</th><th>to</th><th>type</th><th>error</th>"
-             "<th>ti</th><th>p</th></tr>";
-      for (size_t rank = 0; rank < sa.snooping.flagged.size(); ++rank) {
-        const int t = sa.snooping.flagged[rank];
-        const ObservationResult& o = s.observations[t];
-        put(out,
-            "<tr class=\"suspect\" data-obs=\"%d\"><td>%zu</td><td>%d</td><td>%d</td><td>%d</td><td>%s</td>"
-            "<td>%.2f %s</td><td>%.2f</td><td>%s</td></tr>",
-            o.number, rank + 1, o.number, o.from, o.to, results::type_name(o.type), o.error, results::error_unit(o.type),
-            o.ti, p_text(sa.snooping.p_values[t]).c_str());
-      }
-      out += "</table>";
-    }
+    if (!sa.snooping.flagged.empty()) out += "<p class=\"rule\">They are listed below the plan, ranked.</p>";
   } else if (s.number == 1) {
     out += "<h3>Data snooping</h3><p>Not performed in this run.</p>";
   }
@@ -550,17 +672,39 @@ void write_statistics(std::string& out, const Analysis& a, int view) {
     if (sa.constraint.defined) {
       put(out,
           "<p class=\"rule\">F = ((\u03a9 \u2212 \u03a9\u2080) / k) / (\u03a9\u2080 / f\u2080) against F(k, f\u2080), "
-          "\u03b1 = %s</p><table><tr><th>F</th><td>%.2f</td></tr><tr><th>k, f\u2080</th><td>%d, %d</td></tr>"
+          "\u03b1 = %s</p><table><tr><th>F</th><td>%s</td></tr><tr><th>k, f\u2080</th><td>%d, %d</td></tr>"
           "<tr><th>critical value F(%s; %d, %d)</th><td>%.3f</td></tr><tr><th>p-value</th><td>%s</td></tr>"
           "<tr><th>verdict</th><td>%s</td></tr></table>",
-          alpha.c_str(), sa.constraint.statistic, sa.constraint.k, sa.constraint.f0,
+          alpha.c_str(), fixed(sa.constraint.statistic, 2).c_str(), sa.constraint.k, sa.constraint.f0,
           level(1 - a.options.alpha).c_str(), sa.constraint.k, sa.constraint.f0, sa.constraint.critical,
-          p_text(sa.constraint.p_value).c_str(), verdict(sa.constraint.accepted));
+          escaped(p_text(sa.constraint.p_value)).c_str(), verdict(sa.constraint.accepted));
     } else {
       out += "<p>Not defined: the first solution has no errors to compare with.</p>";
     }
   }
   out += "</div>";
+}
+
+// The observations above the critical value of data snooping, ranked, in a table as wide as its
+// cells need: the page's width, not the statistics' column.
+void write_suspect_list(std::string& out, const SolutionAnalysis& sa) {
+  if (!sa.snooping.defined || sa.snooping.flagged.empty()) return;
+  const Solution& s = *sa.solution;
+  put(out,
+      "<details open><summary>Suspect observations of this solution, ranked by |ti| (above %s)</summary>"
+      "<table class=\"list\"><tr><th>#</th><th>a/a</th><th>from</th><th>to</th><th>type</th><th>error</th><th>ti</th>"
+      "<th>p</th></tr>",
+      fixed(sa.snooping.critical, 3).c_str());
+  for (size_t rank = 0; rank < sa.snooping.flagged.size(); ++rank) {
+    const int t = sa.snooping.flagged[rank];
+    const ObservationResult& o = s.observations[t];
+    put(out,
+        "<tr class=\"suspect\" data-obs=\"%d\"><td>%zu</td><td>%d</td><td>%d</td><td>%d</td><td>%s</td>"
+        "<td>%s\u00a0%s</td><td>%s</td><td>%s</td></tr>",
+        o.number, rank + 1, o.number, o.from, o.to, results::type_name(o.type), fixed(o.error, 2).c_str(),
+        results::error_unit(o.type), fixed(o.ti, 2).c_str(), escaped(p_text(sa.snooping.p_values[t])).c_str());
+  }
+  out += "</table></details>";
 }
 
 void write_station_table(std::string& out, const Analysis& a, int view) {
@@ -571,8 +715,8 @@ void write_station_table(std::string& out, const Analysis& a, int view) {
          "<th>\u03c3y (mm)</th><th>\u03c3z (mm)</th><th>a (mm)</th><th>b (mm)</th><th>azimuth (grad)</th></tr>";
   for (size_t i = 0; i < s.stations.size(); ++i) {
     const StationResult& st = s.stations[i];
-    put(out, "<tr><td>%d</td><td>%.3f</td><td>%.3f</td><td>%.3f</td>", st.code, st.adjusted[0], st.adjusted[1],
-        st.adjusted[2]);
+    put(out, "<tr><td>%d</td><td>%s</td><td>%s</td><td>%s</td>", st.code, fixed(st.adjusted[0], 3).c_str(),
+        fixed(st.adjusted[1], 3).c_str(), fixed(st.adjusted[2], 3).c_str());
     for (int c = 0; c < 3; ++c) put(out, "<td>%s</td>", given(st.correction[c]) ? fixed(st.correction[c], 2).c_str() : "fixed");
     for (int c = 0; c < 3; ++c)
       put(out, "<td>%s</td>", given(st.cov[c][c]) ? fixed(std::sqrt(std::max(0.0, st.cov[c][c])), 2).c_str() : "-");
@@ -607,7 +751,7 @@ const char* const style_sheet =
     ".stats{width:360px;font-size:13px}.stats th{text-align:left;font-weight:normal;padding:1px 8px 1px 0}"
     ".stats td{text-align:right;padding:1px 0 1px 8px}.rule{color:#444;font-size:12px}.note{font-size:12px;color:#7a4b00}"
     "table.list{border-collapse:collapse;font-size:12px;margin-top:4px}table.list th,table.list td{border:1px solid #ccc;"
-    "padding:1px 6px;text-align:right}table.list th{background:#f2f2f2}tr.suspect td{color:#b00000}"
+    "padding:1px 6px;text-align:right;white-space:nowrap}table.list th{background:#f2f2f2}tr.suspect td{color:#b00000}"
     "b.ok{color:#0b6b2a}b.no{color:#b00000}details{margin-top:10px}summary{cursor:pointer;font-weight:bold}"
     ".paper{fill:#fff;stroke:#777;stroke-width:1}.grid line{stroke:#e3e3e3;stroke-width:1}"
     ".grid text{font-size:10px;fill:#666}.axis{font-size:11px;fill:#444}"
@@ -708,6 +852,7 @@ std::string html_page(const Analysis& a) {
   out += "</div></div>\n";
   for (size_t v = 0; v < a.solutions.size(); ++v) {
     put(out, "<div class=\"sol s%zu\">", v + 1);
+    write_suspect_list(out, a.solutions[v]);
     write_station_table(out, a, static_cast<int>(v));
     out += "</div>\n";
   }

@@ -18,18 +18,11 @@ json number(double v) { return given(v) ? json(v) : json(nullptr); }
 
 json triple(const double v[3]) { return json::array({number(v[0]), number(v[1]), number(v[2])}); }
 
-std::string axes(int mask) {
-  std::string s;
-  for (int c = 0; c < 3; ++c)
-    if (mask & (1 << c)) s += static_cast<char>('x' + c);
-  return s;
-}
-
 json station_json(const StationResult& st, const results::CoordinateRecord& cor, bool instrument, const PlanEllipse& e) {
   json j;
   j["code"] = st.code;
   j["instrument_station"] = instrument;
-  j["fixed"] = axes(st.fixed);
+  j["fixed"] = axis_letters(st.fixed);
   j["approximate"] = {static_cast<double>(cor.xyz[0]), static_cast<double>(cor.xyz[1]), static_cast<double>(cor.xyz[2])};
   j["adjusted"] = triple(st.adjusted);
   j["corrections_cm"] = triple(st.correction);
@@ -129,6 +122,14 @@ json solution_json(const Analysis& a, const SolutionAnalysis& sa) {
   return j;
 }
 
+// A zero keeps no sign in the file: an error that the report prints as "-0.00" is 0.0 here.
+void without_negative_zeros(json& j) {
+  if (j.is_number_float() && j.get<double>() == 0)
+    j = 0.0;
+  else if (j.is_structured())
+    for (json& element : j) without_negative_zeros(element);
+}
+
 }  // namespace
 
 std::string json_results(const Analysis& a) {
@@ -145,6 +146,7 @@ std::string json_results(const Analysis& a) {
   json solutions = json::array();
   for (const SolutionAnalysis& sa : a.solutions) solutions.push_back(solution_json(a, sa));
   j["solutions"] = std::move(solutions);
+  without_negative_zeros(j);
   return j.dump() + "\n";
 }
 

@@ -8,6 +8,7 @@
 
 namespace geofit::view {
 
+using results::fixed;
 using results::Run;
 using results::Solution;
 using results::StationResult;
@@ -84,6 +85,8 @@ struct Analysis {
   std::vector<bool> instrument;  // by station: observed from (directions, angles, zenith angles)
 };
 Analysis analyse(const Run& run, const Options& options);
+// The letters of the axes set in a mask of fixed coordinates (bit 0 x, 1 y, 2 z): "xyz", "x", "".
+std::string axis_letters(int mask);
 
 std::string html_page(const Analysis& analysis);
 std::string json_results(const Analysis& analysis);
@@ -92,8 +95,5 @@ std::string csv_results(const Analysis& analysis);
 // geofit3-view with its command line (argc, argv as main has them): reads the run, writes the
 // outputs, returns the exit status; main is this call.
 int view_command(int argc, char** argv);
-
-// Fixed-point text of v with `decimals` decimals; "" for a figure that is not given.
-std::string fixed(double v, int decimals);
 
 }  // namespace geofit::view

@@ -35,13 +35,21 @@ const char* const help =
     "  -h, --help          this text\n"
     "  -V, --version       the version\n"
     "\n"
+    "Every output is first written to a draft beside it; the drafts take the places of the\n"
+    "outputs only when all are complete, and one line on standard output names the files\n"
+    "written (\"geofit3-view: wrote NAME.html, NAME.json\").\n"
+    "\n"
     "Exit status: 0 done; 1 a file is missing or refused (the report is read strictly and a\n"
     "line that is not as the adjustment writes it is named), or an output cannot be written;\n"
-    "nothing is written then; 2 a usage error, also an output that is one of the three files\n"
-    "read or another output (the same file under any name: a link or another path to it).\n";
+    "no output is written or changed then; 2 a usage error, also an output that is one of the\n"
+    "three files read or another output (the same file under any name: a link or another path\n"
+    "to it).\n";
+
+// Every message of the program begins with its name, however it was started.
+const char* const program = "geofit3-view";
 
 int usage_error(const std::string& why) {
-  if (!why.empty()) std::fprintf(stderr, "geofit3-view: %s\n", why.c_str());
+  if (!why.empty()) std::fprintf(stderr, "%s: %s\n", program, why.c_str());
   std::fputs(usage, stderr);
   return 2;
 }
@@ -84,7 +92,7 @@ int view_command(int argc, char** argv) {
         if (!probability(optarg, options.alpha)) return usage_error("--alpha needs a level 0 < A < 1");
         break;
       case 'h': std::printf("%s%s", usage, help); return 0;
-      case 'V': std::printf("geofit3-view %s\n", GEOFIT3_VERSION); return 0;
+      case 'V': std::printf("%s %s\n", program, GEOFIT3_VERSION); return 0;
       case ':': return usage_error(std::string("option ") + argv[optind - 1] + " needs a value");
       default: return usage_error(std::string("unknown option ") + argv[optind - 1]);
     }
@@ -105,13 +113,15 @@ int view_command(int argc, char** argv) {
     const results::Run run = results::read_run(dir, name);
     const Analysis analysis = analyse(run, options);
     // Everything is made before anything is written.
-    std::vector<std::string> texts{html_page(analysis)};
-    if (json) texts.push_back(json_results(analysis));
-    if (csv) texts.push_back(csv_results(analysis));
-    for (size_t k = 0; k < outputs.size(); ++k)
-      if (!results::write_output(outputs[k], texts[k], "geofit3-view")) return 1;
+    std::vector<results::Output> files{{outputs[0], html_page(analysis)}};
+    if (json) files.push_back({base + ".json", json_results(analysis)});
+    if (csv) files.push_back({base + ".csv", csv_results(analysis)});
+    if (!results::write_output(files, program)) return 1;
+    std::string written;
+    for (const std::string& file : outputs) written += (written.empty() ? "" : ", ") + file;
+    std::printf("%s: wrote %s\n", program, written.c_str());
   } catch (const results::Refused& refused) {
-    std::fprintf(stderr, "geofit3-view: %s\n", refused.what());
+    std::fprintf(stderr, "%s: %s\n", program, refused.what());
     return 1;
   }
   return 0;

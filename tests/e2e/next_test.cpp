@@ -1,12 +1,19 @@
 // geofit3-next with the built geofit3: a generated network whose approximate coordinates are off
 // by up to 5 m converges in a few rounds to the coordinates of exact approximations; the command
 // line, the dropping of an observation, the solution taken and the refusals; a file of NEW that is
-// a file of NAME or the other file of NEW is a usage error, also with --force.
+// a file of NAME or the other file of NEW is a usage error, also with --force; a file of NEW that
+// cannot be written leaves both as they were; every message begins with the program's name; a
+// converged run, whose report prints corrections and errors of "-0.00", gives no negative zero in
+// the messages of geofit3-next nor in the files of geofit3-view.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -261,6 +268,86 @@ TEST_F(NextRun, AFileOfNewThatIsAnInputOrTheOtherIsAUsageError) {
     EXPECT_EQ(dir.files(), files) << c.fault;
     for (const auto& [file, text] : before) EXPECT_EQ(dir.read(file), text) << file << " after " << c.fault;
   }
+}
+
+// NEW.cor is made before NEW.obn is tried, but neither takes its place until both are complete.
+TEST_F(NextRun, AFileOfNewThatCannotBeWrittenLeavesBothAsTheyWere) {
+  dir.write("NEW.cor", "kept\n");
+  std::filesystem::create_directory(dir.path() + "/NEW.obn");
+  const std::set<std::string> files = dir.files();
+  const CommandRun run = next({"--force", "NET", "NEW"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "geofit3-next: NEW.obn cannot be written (Is a directory)\n");
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(dir.read("NEW.cor"), "kept\n");
+  EXPECT_EQ(dir.files(), files);
+}
+
+// Every line the program prints begins with its name, started by its full path as here, the usage
+// text aside.
+TEST_F(NextRun, EveryMessageBeginsWithTheProgramsName) {
+  const std::vector<std::string> cases[] = {
+      {"NET", "NEW"}, {"--drop", "3", "--solution", "2", "--force", "NET", "NEW"}, {"-t", "1000", "--force", "NET", "NEW"},
+      {"NET", "NEW"}, {"NET"}, {"--bogus", "NET", "NEW"}, {"MISSING", "NEW"}, {"NET", "NET"},
+  };
+  size_t lines_seen = 0;
+  for (const auto& args : cases) {
+    const CommandRun run = next(args);
+    std::istringstream lines(run.out + run.err);
+    for (std::string line; std::getline(lines, line); ++lines_seen) {
+      if (line.rfind("usage: ", 0) != 0 && line.rfind("       geofit3-next", 0) != 0) {
+        EXPECT_EQ(line.rfind("geofit3-next: ", 0), 0u) << line;
+      }
+    }
+  }
+  EXPECT_GE(lines_seen, 3u * 3 + 5);
+}
+
+// Numbers of a text that are a zero with a minus sign: "-0", "-0.00", not "-0.01" nor "x-0".
+size_t negative_zeros(const std::string& text) {
+  size_t n = 0;
+  for (size_t at = text.find("-0"); at != std::string::npos; at = text.find("-0", at + 1)) {
+    if (at > 0 && (std::isalnum(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '.')) continue;
+    size_t end = at + 2;
+    if (end < text.size() && text[end] == '.') ++end;
+    while (end < text.size() && text[end] == '0') ++end;
+    if (end == text.size() || !std::isdigit(static_cast<unsigned char>(text[end]))) ++n;
+  }
+  return n;
+}
+
+// HILLNET once linearised again: the corrections of the second adjustment are below the
+// report's 0.01 cm, and the report prints some as "-0.00", as it does errors. Printed by the
+// companions, a zero has no sign.
+TEST(NextNegativeZero, AFigureThatRoundsToZeroIsPrintedWithoutASign) {
+  TempDir dir(false);
+  const std::string stem = std::string(GEOFIT3_EXAMPLES) + "/HILLNET";
+  dir.write("NET.cor", read_fixture(stem + ".cor"));
+  dir.write("NET.obn", read_fixture(stem + ".obn"));
+  const auto adjust = [&](const std::string& name) {
+    return run_command(dir.path(), {GEOFIT3_BINARY}, name + "\n1\n1\n7\n5\n1\n0\ny\n2\nn\n\n").status;
+  };
+  ASSERT_EQ(adjust("NET"), 0);
+  ASSERT_EQ(run_command(dir.path(), {GEOFIT3_NEXT_BINARY, "NET", "R1"}).status, 0);
+  ASSERT_EQ(adjust("R1"), 0);
+  ASSERT_GT(negative_zeros(dir.read("R1.sl1")), 0u) << "the report prints no -0.00: the case is not made";
+  const CommandRun step = run_command(dir.path(), {GEOFIT3_NEXT_BINARY, "R1", "R2"});
+  ASSERT_EQ(step.status, 0) << step.err;
+  EXPECT_NE(step.out.find("largest correction 0.00 cm"), std::string::npos) << step.out;
+  EXPECT_EQ(negative_zeros(step.out), 0u) << step.out;
+  const CommandRun view = run_command(dir.path(), {GEOFIT3_VIEW_BINARY, "--json", "--csv", "R1"});
+  ASSERT_EQ(view.status, 0) << view.err;
+  for (const char* file : {"R1.html", "R1.json", "R1.csv"}) EXPECT_EQ(negative_zeros(dir.read(file)), 0u) << file;
+  // The JSON's numbers, read by a JSON library: no zero with its sign bit set.
+  size_t zeros = 0, signed_zeros = 0;
+  const std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& j) {
+    if (j.is_number_float() && j.get<double>() == 0) ++zeros, signed_zeros += std::signbit(j.get<double>());
+    if (j.is_structured())
+      for (const auto& element : j) walk(element);
+  };
+  walk(nlohmann::json::parse(dir.read("R1.json")));
+  EXPECT_GT(zeros, 0u);
+  EXPECT_EQ(signed_zeros, 0u);
 }
 
 // A file of NEW that is a loop of symlinks cannot be looked up, nor written: refused as an output

@@ -1,6 +1,8 @@
 // The page of geofit3-view in a real browser: headless Chromium renders it to a PNG, which must
-// not be blank, and dumps its DOM, which must hold every station and the flagged observation.
-// Skipped with a message where Chromium is absent.
+// not be blank, and dumps its DOM, which must hold every station and the flagged observation; in
+// the page of a dense network, the boxes the browser lays out for the labels of the suspects
+// cover no station code and no other label, and no cell of a table wraps. Skipped with a message
+// where Chromium is absent.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -8,6 +10,9 @@
 #include <filesystem>
 #include <set>
 
+#include <nlohmann/json.hpp>
+
+#include "dense_network.h"
 #include "viewed_run.h"
 
 namespace {
@@ -81,6 +86,63 @@ TEST(ViewInBrowser, RendersAPictureAndHoldsTheStationsAndTheFlaggedObservation) 
             std::string::npos);
   EXPECT_NE(dom.out.find("<tr class=\"suspect\" data-obs=\"" + std::to_string(planted_observation) + "\""),
             std::string::npos);
+}
+
+// Measures the page as the browser lays it out, the first solution's tab shown, and leaves the
+// result on the body as JSON: the labels of suspects and the station codes drawn, the pairs of a
+// label and a code or of two labels whose boxes meet, and the text of every cell (of every table)
+// that takes more than one line.
+const char* const measure = R"(<script>
+(function () {
+  const boxes = selector => Array.from(document.querySelectorAll(selector), e => e.getBoundingClientRect());
+  const meet = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+  const labels = boxes('g.sol.s1 text.fl'), codes = boxes('g.sol.s1 g.station text');
+  let covered = 0, crossed = 0;
+  labels.forEach((l, i) => {
+    codes.forEach(c => { if (meet(l, c)) covered++; });
+    labels.forEach((m, j) => { if (j > i && meet(l, m)) crossed++; });
+  });
+  const wrapped = [];
+  document.querySelectorAll('td, th').forEach(cell => {
+    if (!cell.offsetParent) return;  // a cell of a hidden solution
+    const range = document.createRange();
+    range.selectNodeContents(cell);
+    if (new Set(Array.from(range.getClientRects(), r => Math.round(r.top))).size > 1) wrapped.push(cell.textContent);
+  });
+  document.body.setAttribute('data-measured', JSON.stringify({
+    flagged: document.querySelectorAll('g.sol.s1 g.flagged').length, labels: labels.length, codes: codes.length,
+    covered: covered, crossed: crossed, wrapped: wrapped}));
+})();
+</script>)";
+
+TEST(ViewInBrowser, DenseNetworkLabelsCoverNoCodeAndNoCellWraps) {
+  const std::string chromium = find_program({"chromium", "chromium-browser", "google-chrome"});
+  if (chromium.empty()) GTEST_SKIP() << "Chromium is not installed (Debian: chromium): the page is not rendered";
+  TempDir dir(false);
+  ASSERT_TRUE(make_dense_network(dir));
+  ASSERT_EQ(run_command(dir.path(), {GEOFIT3_BINARY}, "NET\n2\ny\n2\nn\n\n").status, 0);  // free, with snooping
+  ASSERT_EQ(run_command(dir.path(), {GEOFIT3_VIEW_BINARY, "NET"}).status, 0);
+  std::string page = dir.read("NET.html");
+  page.insert(page.rfind("</body>"), measure);
+  dir.write("measured.html", page);
+  const CommandRun dom = run_command(
+      dir.path(), {"/usr/bin/timeout", "120", chromium, "--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
+                   "--user-data-dir=" + dir.path() + "/profile", "--window-size=1400,1100", "--dump-dom",
+                   "file://" + dir.path() + "/measured.html"});
+  ASSERT_EQ(dom.status, 0) << dom.err;
+  const size_t begin = dom.out.find("data-measured=\"") + 15, end = dom.out.find('"', begin);
+  ASSERT_NE(end, std::string::npos) << "the page was not measured";
+  std::string text = dom.out.substr(begin, end - begin);
+  for (size_t at; (at = text.find("&quot;")) != std::string::npos;) text.replace(at, 6, "\"");
+  for (size_t at; (at = text.find("&lt;")) != std::string::npos;) text.replace(at, 4, "<");
+  for (size_t at; (at = text.find("&amp;")) != std::string::npos;) text.replace(at, 5, "&");
+  const nlohmann::json m = nlohmann::json::parse(text);
+  EXPECT_EQ(m["codes"], dense_stations);
+  EXPECT_GE(m["flagged"].get<int>(), 40);
+  EXPECT_GE(m["labels"].get<int>() * 3, m["flagged"].get<int>() * 2) << m.dump();
+  EXPECT_EQ(m["covered"], 0) << "labels of suspects that cover a station code";
+  EXPECT_EQ(m["crossed"], 0) << "labels of suspects that cover one another";
+  EXPECT_TRUE(m["wrapped"].empty()) << m["wrapped"].dump();
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // largest ti above the critical value and has one view per solution and one station element per
 // station; the JSON agrees with the final coordinate file of the run; the command line and its
 // exit statuses; missing and refused reports write nothing; an output that is an input or another
-// output is a usage error; a project name that is not UTF-8 gives a JSON file and a page that are.
+// output is a usage error; an output that cannot be written leaves every output as it was; every
+// message begins with the program's name, and a line names what was written; a project name that
+// is not UTF-8 gives a JSON file and a page that are.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -12,6 +14,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <sstream>
 
 #include "viewed_run.h"
 
@@ -179,6 +182,64 @@ TEST_F(ViewRun, AnOutputThatIsAnInputOrAnotherOutputIsAUsageError) {
     EXPECT_EQ(run.err.rfind("geofit3-view: " + c.fault + "\nusage: geofit3-view", 0), 0u) << run.err;
     EXPECT_EQ(dir.files(), files) << c.fault;
     for (const auto& [file, text] : before) EXPECT_EQ(dir.read(file), text) << file << " after " << c.fault;
+  }
+}
+
+// The page is made before the JSON and CSV files are tried, but nothing takes the place of an
+// output until every one is complete: an output that cannot be written leaves the others as they
+// were, and no draft behind.
+TEST_F(ViewRun, AnOutputThatCannotBeWrittenLeavesEveryOutputAsItWas) {
+  dir.write("NET.html", "the page of an earlier run\n");
+  std::filesystem::create_directory(dir.path() + "/NET.csv");
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--json", "--csv", "NET"}, "geofit3-view: NET.csv cannot be written (Is a directory)\n"},
+      {{"--json", "-o", "none/plan.html", "NET"}, "geofit3-view: none/plan.html cannot be written (No such file or directory)\n"},
+  };
+  const std::set<std::string> files = dir.files();
+  for (const Case& c : cases) {
+    const CommandRun run = view(c.args);
+    EXPECT_EQ(run.status, 1) << c.message;
+    EXPECT_EQ(run.err, c.message);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(dir.files(), files) << c.message;
+    EXPECT_EQ(dir.read("NET.html"), "the page of an earlier run\n") << c.message;
+  }
+}
+
+// Every line the program prints begins with its name, started by its full path as here, the usage
+// text aside; a run that writes names its files in one line.
+TEST_F(ViewRun, EveryMessageBeginsWithTheProgramsName) {
+  std::filesystem::create_directory(dir.path() + "/sub");
+  for (const char* file : {"NET.cor", "NET.obn", "NET.sl1"}) dir.write(std::string("sub/") + file, dir.read(file));
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* out;  // the whole of standard output
+  };
+  const Case cases[] = {
+      {{"NET"}, 0, "geofit3-view: wrote NET.html\n"},
+      {{"--json", "--csv", "NET"}, 0, "geofit3-view: wrote NET.html, NET.json, NET.csv\n"},
+      {{"--csv", "-o", "plan.html", "sub/NET"}, 0, "geofit3-view: wrote plan.html, sub/NET.csv\n"},
+      {{"--bogus", "NET"}, 2, ""},
+      {{"-o", "NET.sl1", "NET"}, 2, ""},
+      {{"OTHER"}, 1, ""},
+      {{"-o", "sub", "NET"}, 1, ""},
+  };
+  for (const Case& c : cases) {
+    const CommandRun run = view(c.args);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err.empty(), c.status == 0) << run.err;
+    std::istringstream lines(run.out + run.err);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("usage: ", 0) != 0 && line.rfind("       geofit3-view", 0) != 0) {
+        EXPECT_EQ(line.rfind("geofit3-view: ", 0), 0u) << line;
+      }
+    }
   }
 }
 

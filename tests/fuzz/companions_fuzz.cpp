@@ -6,7 +6,7 @@
 // An input is one command line: its first byte picks geofit3-view (even) or geofit3-next (odd),
 // the rest are its arguments, one a line. The companion runs in-process in the runs' directory,
 // inotify telling which files it read (its inputs, by inode, whatever name it took) and which
-// it wrote; afterwards
+// it wrote (a draft under the name it is renamed to); afterwards
 //   - its exit status is 0, 1 or 2, and it threw nothing;
 //   - it wrote over no file that it read, and none has other bytes; no link and no file is gone;
 //   - a usage error (2) has written nothing;
@@ -14,7 +14,7 @@
 //   - a JSON file it wrote parses, which the JSON library does only for UTF-8, and a page it
 //     wrote is UTF-8.
 // What it wrote is removed, and a file of another run that it wrote over (an output it may
-// write) is written back, before the next input. A command line that could reach outside the
+// write) is put back, with its hard links, before the next input. A command line that could reach outside the
 // temporary directory (an absolute path, more ".." than the runs lie deep in it) is not run.
 #include <fcntl.h>
 #include <sys/inotify.h>
@@ -77,16 +77,17 @@ std::map<std::string, std::string> contents() {
 }
 std::map<std::string, std::string> fixture;
 
-// Every directory of the fixture watched for the files opened and closed in it; an opening through
-// a link is told in the directory of the file it reaches. inotify merges an event into the same
-// one just before it, so the openings are watched too: two writes of one file are two events.
+// Every directory of the fixture watched for the files opened and closed in it, renamed and
+// removed; an opening through a link is told in the directory of the file it reaches. inotify
+// merges an event into the same one just before it, so the openings are watched too: two writes
+// of one file are two events.
 int events = -1;
 std::map<int, std::string> watched;  // by watch descriptor
 
 void watch_files() {
   events = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   expect(events >= 0, "no inotify");
-  const int mask = IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE;
+  const int mask = IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE;
   for (const auto& [path, what] : fixture)
     if (what.empty()) watched[inotify_add_watch(events, (top / path).c_str(), mask)] = path + "/";
   watched[inotify_add_watch(events, top.c_str(), mask)] = "";
@@ -98,13 +99,19 @@ ino_t inode(const std::string& path) {
 }
 
 // The files closed since the last call: those read, by inode, and those written, by path in
-// their order.
+// their order. A file written and then renamed (a draft put in its place) counts as written
+// under its new name; one written and then removed (a draft given up) does not count.
 struct Accesses {
   std::set<ino_t> read;
   std::vector<std::string> written;
 };
 Accesses accesses() {
   Accesses seen;
+  std::map<uint32_t, std::string> moved;  // the old name of a rename, by its cookie
+  const auto rename = [&](const std::string& from, const std::string& to) {
+    for (std::string& file : seen.written)
+      if (file == from) file = to;
+  };
   alignas(inotify_event) char buffer[16384];
   for (ssize_t got; (got = read(events, buffer, sizeof buffer)) > 0;) {
     for (char* at = buffer; at < buffer + got;) {
@@ -113,10 +120,21 @@ Accesses accesses() {
       const std::string path = watched[event->wd] + event->name;
       if (event->mask & IN_CLOSE_WRITE) seen.written.push_back(path);
       if (event->mask & IN_CLOSE_NOWRITE) seen.read.insert(inode(path));
+      if (event->mask & IN_MOVED_FROM) moved[event->cookie] = path;
+      if ((event->mask & IN_MOVED_TO) && moved.count(event->cookie)) rename(moved[event->cookie], path);
+      if (event->mask & IN_DELETE) std::erase(seen.written, path);
       at += sizeof(inotify_event) + event->len;
     }
   }
   return seen;
+}
+
+// The inode of every file and link of the fixture, by path: a file that an output replaced has
+// another one afterwards.
+std::map<std::string, ino_t> inodes() {
+  std::map<std::string, ino_t> found;
+  for (const auto& entry : fixture) found[entry.first] = inode(entry.first);
+  return found;
 }
 
 // A page or a JSON file is valid UTF-8, a JSON file valid JSON.
@@ -210,6 +228,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int argc = static_cast<int>(args.size());
 
   (void)accesses();  // those of the last input's checks
+  const std::map<std::string, ino_t> before = inodes();
+  // The inode a path had before the companion ran (a file it wrote anew: its inode now).
+  const auto inode_before = [&](const std::string& path) {
+    const auto it = before.find(path);
+    return it == before.end() ? inode(path) : it->second;
+  };
   fs::current_path(runs);
   int status = -1;
   try {
@@ -233,17 +257,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (show) std::fprintf(findings, "  wrote %s\n", file.c_str());
     expect(status != 2, "a usage error wrote " + file);
     expect(written.insert(file).second, file + " was written twice");
-    expect(!seen.read.count(inode(file)), "the companion wrote over " + file + ", which it read");
+    expect(!seen.read.count(inode_before(file)), "the companion wrote over " + file + ", which it read");
     expect_valid(file, read_fixture((top / file).string()));
   }
   const std::map<std::string, std::string> now = contents();
+  std::map<ino_t, std::string> put_back;  // a file put back, by the inode it had
   for (const auto& [path, was] : fixture) {
     const auto it = now.find(path);
     expect(it != now.end(), "the companion removed " + path);
-    if (it->second == was) continue;
+    if (it->second == was && inode(path) == inode_before(path)) continue;
     expect(was.rfind("= ", 0) == 0, "the companion changed the link or directory " + path);
-    expect(!seen.read.count(inode(path)), "the companion changed " + path + ", which it read");
+    expect(!seen.read.count(inode_before(path)), "the companion changed " + path + ", which it read");
+    // A file replaced by a rename is a new file: its hard links with other files of the
+    // fixture are made again, to one of them that kept its inode or was put back already.
+    std::string partner;
+    for (const auto& [other, ino] : before)
+      if (other != path && ino == inode_before(path) && inode(other) == ino) partner = other;
+    if (partner.empty() && put_back.count(inode_before(path))) partner = put_back[inode_before(path)];
+    if (!partner.empty() && inode(path) != inode_before(path)) {
+      fs::remove(top / path);
+      fs::create_hard_link(top / partner, top / path);
+      continue;
+    }
     std::ofstream(top / path, std::ios::binary) << was.substr(2);
+    put_back[inode_before(path)] = path;
   }
   for (const auto& [path, what] : now) {
     if (fixture.count(path)) continue;

@@ -11,11 +11,10 @@
 #include "quality/quality.h"
 #include "state/created_files.h"
 
-// Adjusts examples/HILLNET copied to NAME in the current directory and returns the report.
-inline std::string finish_example_run(const std::string& name, const std::string& datum, bool snooping) {
+// Adjusts the project NAME in the current directory with the datum that `answers` give, and
+// optionally data snooping, and returns the report.
+inline std::string finish_run(const std::string& name, const std::string& datum, bool snooping) {
   using namespace geofit;
-  for (const char* ext : {".cor", ".obn"})
-    std::ofstream(name + ext, std::ios::binary) << read_fixture(std::string(GEOFIT3_EXAMPLES) + "/HILLNET" + ext);
   solve_project(name, datum);
   first_label();
   wri_cor();
@@ -25,6 +24,13 @@ inline std::string finish_example_run(const std::string& name, const std::string
   // The report takes its place as at the end of a run; fptr6 stays open on it.
   keep_results();
   return read_fixture(name + ".sl1");
+}
+
+// Adjusts examples/HILLNET copied to NAME in the current directory and returns the report.
+inline std::string finish_example_run(const std::string& name, const std::string& datum, bool snooping) {
+  for (const char* ext : {".cor", ".obn"})
+    std::ofstream(name + ext, std::ios::binary) << read_fixture(std::string(GEOFIT3_EXAMPLES) + "/HILLNET" + ext);
+  return finish_run(name, datum, snooping);
 }
 
 // The datum answers of the demonstration: station 1 fixed in xyz and station 5 in x.

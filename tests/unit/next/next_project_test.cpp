@@ -39,6 +39,13 @@ TEST(NextCoordinates, CorrectionsReplaceTheNumbersInTheirPlaces) {
   s.stations[0].correction[1] = 0;
   s.stations[0].correction[2] = 2.72;
   EXPECT_EQ(geofit::next::next_coordinates(run, s), "   7     999.9612    2000.0000\n  100.0272\n");
+  // A coordinate that the correction brings to zero has no sign, though the sum of 0.0001 and
+  // -0.01 cm, neither exact in binary, is a little below zero.
+  run = run_of("8 0.0001 -0.0002 5.00000\n", "");
+  s.stations[0].correction[0] = -0.01;
+  s.stations[0].correction[1] = 0.02;
+  s.stations[0].correction[2] = -0.01;
+  EXPECT_EQ(geofit::next::next_coordinates(run, s), "8 0.0000 0.0000 4.99990\n");
 }
 
 TEST(NextObservations, DroppedRecordsLeaveWithTheirLinesOrAlone) {

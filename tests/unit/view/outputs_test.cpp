@@ -1,16 +1,21 @@
 // The files geofit3-view writes, read back: NAME.json with a JSON library and checked against the
 // report's own lines, read here with sscanf and not with the reader that fed the JSON; NAME.csv;
-// and the page, self-contained with one element per station and per solution; for a project name
-// that is not UTF-8, a JSON file and a page that are, naming its bytes.
+// and the page, self-contained with one element per station and per solution, whatever the
+// length of a line it prints; for a project name that is not UTF-8, a JSON file and a page that
+// are, naming its bytes; the page of a dense network, whose labels of suspect observations
+// cover no station code and whose list of suspects cannot wrap a cell.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "dense_network.h"
 #include "finished_run.h"
 #include "temp_dir.h"
 #include "results/results.h"
@@ -143,6 +148,21 @@ TEST_F(Outputs, PageIsSelfContainedWithOneElementPerStation) {
   EXPECT_NE(page.find("95.0 % confidence ellipses, k = 2.609 from F(0.950; 2, 24)"), std::string::npos);
 }
 
+// A text of the page longer than any buffer is printed whole: the sub-heading of a report that
+// names a thousand fixed points.
+TEST_F(Outputs, PageLinesOfAnyLengthArePrintedWhole) {
+  rs::Run many = run;
+  for (int code = 1000; code < 2000; ++code) many.report.fixed_points.push_back({code, 7, "xyz"});
+  const std::string page = gv::html_page(gv::analyse(many, gv::Options{}));
+  const size_t begin = page.find("<p class=\"sub\">"), end = page.find("</p>", begin);
+  ASSERT_NE(end, std::string::npos);
+  const std::string sub = page.substr(begin, end - begin);
+  EXPECT_GT(sub.size(), 8000u);
+  EXPECT_NE(sub.find(" 1000xyz 1001xyz "), std::string::npos);
+  EXPECT_NE(sub.find(" 1999xyz \u00b7 rank deficiency "), std::string::npos);
+  EXPECT_NE(sub.find("tests at \u03b1 = 0.05"), std::string::npos) << sub.substr(sub.size() - 80);
+}
+
 // The adjustment takes a name of any bytes but '/', '\\' and control characters, and prints it in
 // the report's header as it is; the JSON library refuses to write a string that is not UTF-8.
 TEST(NonUtf8Names, TheJsonAndThePageAreUtf8AndNameTheBytes) {
@@ -167,6 +187,101 @@ TEST(NonUtf8Names, TheJsonAndThePageAreUtf8AndNameTheBytes) {
     EXPECT_NO_THROW((void)nlohmann::json(page).dump()) << c.shown << ": the page is not UTF-8";
     EXPECT_NE(page.find("<title>" + c.shown + " \u2013 GEOFIT3 network</title>"), std::string::npos) << c.shown;
   }
+}
+
+// The page of the dense network's free adjustment with data snooping, made once.
+class DensePage : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    TempDir dir;
+    ASSERT_TRUE(make_dense_network(dir));
+    finish_run("NET", free_datum, true);
+    const rs::Run run = rs::read_run(dir.path(), "NET");
+    const gv::Analysis a = gv::analyse(run, gv::Options{});
+    flagged = a.solutions.front().snooping.flagged.size();
+    page = gv::html_page(a);
+    geofit::clean_up(true);
+  }
+  static inline std::string page;
+  static inline size_t flagged = 0;
+};
+
+// The box of a text of the plan, px, estimated from its position, its characters and its font
+// size: 0.7 em a character (a digit of DejaVu Sans Bold is 0.696 em), from the baseline up by the
+// font size and down by a quarter of it; `centred` for a text anchored at its middle.
+struct TextBox {
+  double x0, y0, x1, y1;
+  bool overlaps(const TextBox& b) const { return x0 < b.x1 && b.x0 < x1 && y0 < b.y1 && b.y0 < y1; }
+};
+TextBox text_box(double x, double y, double width, double size, bool centred) {
+  const double x0 = centred ? x - width / 2 : x;
+  return {x0, y - size, x0 + width, y + 0.25 * size};
+}
+
+// The font size, px, of the first rule of the style sheet that begins with `selector`.
+double font_size(const std::string& page, const std::string& selector) {
+  const size_t rule = page.find(selector + "{");
+  const size_t size = page.find("font-size:", rule);
+  return rule == std::string::npos || size > page.find('}', rule) ? 0 : std::stod(page.substr(size + 10));
+}
+
+TEST_F(DensePage, LabelsOfSuspectsCoverNoStationCodeAndNoOtherLabel) {
+  ASSERT_GE(flagged, 40u);
+  const double code_size = font_size(page, ".station text"), letters_size = font_size(page, ".fixl");
+  const double label_size = font_size(page, ".fl");
+  ASSERT_GT(code_size * letters_size * label_size, 0);
+  // The layer of the first solution: its suspects, then its stations, then its legend.
+  const size_t layer = page.find("<g class=\"sol s1\">"), stations = page.find("<g class=\"stations\">", layer);
+  const size_t legend = page.find("<g class=\"legend\"", stations);
+  ASSERT_LT(layer, stations);
+  ASSERT_LT(stations, legend);
+  std::vector<TextBox> codes, marks, labels;
+  for (size_t at = page.find("<text x=\"", stations); at < legend; at = page.find("<text x=\"", at + 1)) {
+    double x, y;
+    ASSERT_EQ(std::sscanf(page.c_str() + at, "<text x=\"%lf\" y=\"%lf\">", &x, &y), 2);
+    const size_t text = page.find('>', at) + 1, tspan = page.find("<tspan class=\"fixl\">", text),
+                 end = page.find("</text>", text);
+    double width = static_cast<double>(std::min(tspan, end) - text) * 0.7 * code_size;
+    if (tspan < end) width += static_cast<double>(page.find("</tspan>", tspan) - tspan - 20) * 0.7 * letters_size;
+    codes.push_back(text_box(x, y, width, code_size, false));
+  }
+  for (size_t at = page.find("<circle class=\"", stations); at < legend; at = page.find("<circle class=\"", at + 1)) {
+    double x, y, r;
+    ASSERT_EQ(std::sscanf(page.c_str() + page.find(" cx=", at), " cx=\"%lf\" cy=\"%lf\" r=\"%lf\"", &x, &y, &r), 3);
+    marks.push_back({x - r, y - r, x + r, y + r});
+  }
+  ASSERT_EQ(codes.size(), static_cast<size_t>(dense_stations)) << "every station's code is drawn";
+  ASSERT_EQ(marks.size(), static_cast<size_t>(dense_stations));
+  for (size_t at = page.find("<text class=\"fl\"", layer); at < stations; at = page.find("<text class=\"fl\"", at + 1)) {
+    double x, y;
+    ASSERT_EQ(std::sscanf(page.c_str() + at, "<text class=\"fl\" x=\"%lf\" y=\"%lf\"", &x, &y), 2);
+    const size_t text = page.find('>', at) + 1;
+    const std::string label = page.substr(text, page.find("</text>", text) - text);
+    ASSERT_EQ(label.find(": ti "), label.find(':')) << label;
+    const TextBox box = text_box(x, y, static_cast<double>(label.size()) * 0.7 * label_size, label_size, true);
+    for (const TextBox& code : codes) EXPECT_FALSE(box.overlaps(code)) << label << " covers a station code";
+    for (const TextBox& mark : marks) EXPECT_FALSE(box.overlaps(mark)) << label << " covers a station";
+    for (const TextBox& other : labels) EXPECT_FALSE(box.overlaps(other)) << label << " covers another label";
+    labels.push_back(box);
+  }
+  // The labels that find no free place are left to the tooltips; most find one.
+  EXPECT_GE(labels.size() * 3, flagged * 2) << labels.size() << " of " << flagged << " suspects labelled";
+}
+
+// Each cell of the list of suspects stays on one line: no cell of the list may wrap, and the bound
+// of a small p-value is joined by a no-break space.
+TEST_F(DensePage, TheCellsOfTheListOfSuspectsCannotWrap) {
+  const size_t rule = page.find("table.list td");
+  ASSERT_NE(rule, std::string::npos);
+  EXPECT_NE(page.substr(rule, page.find('}', rule) - rule).find("white-space:nowrap"), std::string::npos);
+  const size_t list = page.find("<tr class=\"suspect\"");
+  ASSERT_NE(list, std::string::npos);
+  const std::string rows = page.substr(list, page.find("</table>", list) - list);
+  size_t small = 0;
+  for (size_t at = rows.find("&lt;"); at != std::string::npos; at = rows.find("&lt;", at + 1), ++small)
+    EXPECT_EQ(rows.substr(at, 12), "&lt;\u00a00.0001");
+  EXPECT_GE(small, flagged / 2);
+  EXPECT_EQ(page.find("&lt; 0.0001"), std::string::npos);
 }
 
 }  // namespace
