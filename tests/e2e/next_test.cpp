@@ -325,17 +325,17 @@ TEST(NextNegativeZero, AFigureThatRoundsToZeroIsPrintedWithoutASign) {
   dir.write("NET.cor", read_fixture(stem + ".cor"));
   dir.write("NET.obn", read_fixture(stem + ".obn"));
   const auto adjust = [&](const std::string& name) {
-    return run_command(dir.path(), {GEOFIT3_BINARY}, name + "\n1\n1\n7\n5\n1\n0\ny\n2\nn\n\n").status;
+    return run_command(dir.path(), {built("geofit3")}, name + "\n1\n1\n7\n5\n1\n0\ny\n2\nn\n\n").status;
   };
   ASSERT_EQ(adjust("NET"), 0);
-  ASSERT_EQ(run_command(dir.path(), {GEOFIT3_NEXT_BINARY, "NET", "R1"}).status, 0);
+  ASSERT_EQ(run_command(dir.path(), {built("geofit3-next"), "NET", "R1"}).status, 0);
   ASSERT_EQ(adjust("R1"), 0);
   ASSERT_GT(negative_zeros(dir.read("R1.sl1")), 0u) << "the report prints no -0.00: the case is not made";
-  const CommandRun step = run_command(dir.path(), {GEOFIT3_NEXT_BINARY, "R1", "R2"});
+  const CommandRun step = run_command(dir.path(), {built("geofit3-next"), "R1", "R2"});
   ASSERT_EQ(step.status, 0) << step.err;
   EXPECT_NE(step.out.find("largest correction 0.00 cm"), std::string::npos) << step.out;
   EXPECT_EQ(negative_zeros(step.out), 0u) << step.out;
-  const CommandRun view = run_command(dir.path(), {GEOFIT3_VIEW_BINARY, "--json", "--csv", "R1"});
+  const CommandRun view = run_command(dir.path(), {built("geofit3-view"), "--json", "--csv", "R1"});
   ASSERT_EQ(view.status, 0) << view.err;
   for (const char* file : {"R1.html", "R1.json", "R1.csv"}) EXPECT_EQ(negative_zeros(dir.read(file)), 0u) << file;
   // The JSON's numbers, read by a JSON library: no zero with its sign bit set.

@@ -120,8 +120,8 @@ TEST(ViewInBrowser, DenseNetworkLabelsCoverNoCodeAndNoCellWraps) {
   if (chromium.empty()) GTEST_SKIP() << "Chromium is not installed (Debian: chromium): the page is not rendered";
   TempDir dir(false);
   ASSERT_TRUE(make_dense_network(dir));
-  ASSERT_EQ(run_command(dir.path(), {GEOFIT3_BINARY}, "NET\n2\ny\n2\nn\n\n").status, 0);  // free, with snooping
-  ASSERT_EQ(run_command(dir.path(), {GEOFIT3_VIEW_BINARY, "NET"}).status, 0);
+  ASSERT_EQ(run_command(dir.path(), {built("geofit3")}, "NET\n2\ny\n2\nn\n\n").status, 0);  // free, with snooping
+  ASSERT_EQ(run_command(dir.path(), {built("geofit3-view"), "NET"}).status, 0);
   std::string page = dir.read("NET.html");
   page.insert(page.rfind("</body>"), measure);
   dir.write("measured.html", page);

@@ -15,7 +15,7 @@ inline constexpr int dense_stations = 150;
 
 // Writes NET.cor and NET.obn in `dir`; false when the generator fails.
 inline bool make_dense_network(const TempDir& dir) {
-  if (run_command(dir.path(), {GEOFIT3_GEN_NET, std::to_string(dense_stations), "3", "NET"}).status != 0) return false;
+  if (run_command(dir.path(), {built("bench/gen_net"), std::to_string(dense_stations), "3", "NET"}).status != 0) return false;
   std::istringstream in(dir.read("NET.obn"));
   std::string obn;
   int distances = 0;
