@@ -35,11 +35,12 @@ const char description[] =
     "screen it waits on as plain text. It reads NAME.cor (approximate coordinates)\n"
     "and NAME.obn (observations), writes the report NAME.sl1 and, on request,\n"
     "NAME.st1 (final coordinates of the instrument stations), and keeps scratch files\n"
-    "in the directory while it runs. Exit status: 0 normal end (also ESC at the name\n"
-    "box), 1 an end through a failure message (a missing or refused file, singular\n"
-    "normal equations, a directory that another run holds), end of input and a record\n"
-    "that cannot be created or written, 2 a usage error (also a record that is a file\n"
-    "of the run), 130 interrupted, 141 standard output closed by its reader.\n";
+    "in the directory while it runs. Exit status: 0 normal end (also ESC in the BAD\n"
+    "PROJECTNAME box), 1 an end through a failure message (a missing or refused file,\n"
+    "singular normal equations, a directory that another run holds), end of input\n"
+    "and a record that cannot be created or written, 2 a usage error (also a record\n"
+    "that is a file of the run), 130 interrupted, 141 standard output closed by its\n"
+    "reader.\n";
 
 const char options[] =
     "Options:\n"
