@@ -7,10 +7,10 @@
 // defect iflag. Sets l[1..6], nc = 0, kct = 0.
 #include <algorithm>
 
+#include "formats/formats.h"
 #include "state/created_files.h"
 #include "state/failure.h"
 #include "state/globals.h"
-#include "state/project_records.h"
 #include "driver/run.h"
 #include "state/scratch.h"
 #include "model/model.h"
@@ -112,7 +112,7 @@ void accumulate(int ni) {
 
 // The file was checked before the run began; a record that no longer fits the tables means it
 // was changed during the run.
-bool still_valid(const ObsRecord& o) {
+bool still_valid(const ObservationRecord& o) {
   auto known = [](int code) { return code >= 1 && code <= n1_max && idinv[code] != 0; };
   return o.code >= 1 && o.code <= 6 && known(o.from) && known(o.to) &&
          (o.code != 1 || (o.third >= 1 && o.third <= nd_max)) && (o.code != 2 || known(o.third));
@@ -135,7 +135,7 @@ void observation_pass() {
   int16 ick = 0;
 
   ScratchFiles scratch(ScratchFiles::Mode::write);
-  ObsRecord o;
+  ObservationRecord o;
   while (read_obs_record(file, o)) {
     if (!still_valid(o)) {
       std::fclose(file);

@@ -1,0 +1,114 @@
+// The formats of the files: the one reading of the project files NAME.cor and NAME.obn (one
+// tokenizer, one strict reading of numbers, one check of their records), shared by the program,
+// its later passes over the files and the companions, so that all of them read exactly the tokens
+// and refuse exactly the projects that the check refuses. Below every other folder: it needs the
+// standard library only.
+#pragma once
+#include <cstddef>
+#include <cstdio>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace geofit {
+
+// A refused input; the message reads "FILE line N: fault" (or "FILE fault").
+struct Refused : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Refuses an input: "FILE line N: fault".
+[[noreturn]] void refuse_line(const std::string& file, int line, const std::string& fault);
+// A token as it may stand in a message: printable characters only, at most 16 of them (and
+// "..." behind them), so that a binary or garbled file cannot put control sequences on the
+// screen or widen the box.
+std::string shown_token(const std::string& token);
+
+// The whole token as a number in decimal notation: an optional sign and digits; for a real also
+// a point and an exponent, the value finite (no hexadecimal, nan or inf). Nothing otherwise, also
+// when the value lies beyond the type. The reading of typed numbers and of the project files.
+std::optional<long> whole_number(std::string_view token);
+std::optional<long double> real_number(std::string_view token);
+
+// Tokens of a project file, read from an open file or from its text, separated by blanks, tabs
+// and line ends, each with the line it stands on. Every other byte, a control character too,
+// belongs to a token, so that the check can refuse it instead of a pass stopping silently in the
+// middle of a file.
+class Tokens {
+ public:
+  explicit Tokens(std::FILE* file) : file_(file) {}
+  explicit Tokens(std::string_view text) : text_(text) {}
+  bool next(std::string& token, int& line);
+  // The last token's first byte and the byte behind it, counted from where the reading began.
+  std::size_t begin() const { return begin_; }
+  std::size_t end() const { return end_; }
+  // The file could not be read (a directory opens for reading but gives no byte).
+  bool failed() const { return file_ && std::ferror(file_); }
+
+ private:
+  int get();
+  std::FILE* file_ = nullptr;
+  std::string_view text_;
+  std::size_t offset_ = 0, begin_ = 0, end_ = 0;
+  int line_ = 1;
+};
+
+// A control character other than tab, CR and LF (which separate tokens).
+bool has_control_character(const std::string& token);
+
+// One field of a record as read: a whole number or a real, its line, its token and its place.
+struct Field {
+  long whole = 0;
+  long double value = 0;
+  int line = 0;
+  std::string token;
+  std::size_t begin = 0, end = 0;
+};
+// Reads one record of the layout ('i' a whole number, 'r' a real, one letter a field) into
+// fields; false at a clean end of the file. A malformed or incomplete record is refused with the
+// file, the line and the field.
+bool read_record(Tokens& tokens, const std::string& file, const char* layout, Field* fields, int& record_line);
+
+// One record of NAME.cor: station code, X, Y, Z in m. begin/end locate the X, Y, Z tokens in the
+// file's text, so that a copy can replace them and keep the file's layout.
+struct CoordinateRecord {
+  int code = 0;
+  long double xyz[3] = {0, 0, 0};
+  int line = 0;
+  std::size_t begin[3] = {0, 0, 0}, end[3] = {0, 0, 0};
+};
+
+// One record of NAME.obn: from, to, third integer, observed value (grad or m), m.s.e. (cc or
+// cm), observation code, instrument and target height (m); its line and the span of its text
+// (from its first token to the end of its last).
+struct ObservationRecord {
+  int from = 0, to = 0, third = 0;
+  long double value = 0, mse = 0;
+  int code = 0;
+  long double hinstr = 0, htarget = 0;
+  int line = 0;
+  std::size_t begin = 0, end = 0;
+};
+
+// Reads the next observation record of a checked file; false at the end of the file or at a
+// record that does not read as one (the file changed after it was checked).
+bool read_obs_record(std::FILE* file, ObservationRecord& o);
+// Reads the next station record (code, X, Y, Z in m); false as read_obs_record.
+bool read_station_record(std::FILE* file, int& code, long double& xx, long double& yy, long double& zz);
+
+// Both files of a project, checked completely: their records in the order of the files.
+struct ProjectRecords {
+  std::vector<CoordinateRecord> coordinates;
+  std::vector<ObservationRecord> observations;
+};
+// The check of a project: both files read completely and a project that breaks a rule of the file
+// formats refused (Refused) with the file, the line and the fault; the files are named
+// cor_name and obn_name in the messages. From open files (read to their end) or from their texts.
+ProjectRecords check_project_files(std::FILE* cor, const std::string& cor_name, std::FILE* obn,
+                                   const std::string& obn_name);
+ProjectRecords check_project_files(std::string_view cor, const std::string& cor_name, std::string_view obn,
+                                   const std::string& obn_name);
+
+}  // namespace geofit
