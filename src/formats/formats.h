@@ -1,8 +1,8 @@
 // The formats of the files: the one reading of the project files NAME.cor and NAME.obn (one
 // tokenizer, one strict reading of numbers, one check of their records), shared by the program,
 // its later passes over the files and the companions, so that all of them read exactly the tokens
-// and refuse exactly the projects that the check refuses. Below every other folder: it needs the
-// standard library only.
+// and refuse exactly the projects that the check refuses; the writing of the report's lines,
+// whose texts are in report_texts.h. Below every other folder: it needs the standard library only.
 #pragma once
 #include <cstddef>
 #include <cstdio>
@@ -110,5 +110,20 @@ ProjectRecords check_project_files(std::FILE* cor, const std::string& cor_name, 
                                    const std::string& obn_name);
 ProjectRecords check_project_files(std::string_view cor, const std::string& cor_name, std::string_view obn,
                                    const std::string& obn_name);
+
+// Writes one line of the report (formats/report_texts.h): a text, or a layout with its figures,
+// and the line end.
+template <typename... Figures>
+void print_line(std::FILE* file, const char* layout, Figures... figures) {
+  if constexpr (sizeof...(Figures) == 0)
+    std::fputs(layout, file);
+  else
+    std::fprintf(file, layout, figures...);
+  std::fputc('\n', file);
+}
+// Writes one line of a layout whose conversions are all %W.PLf, with up to three figures, and
+// the line end. A figure that does not exist (not finite) is written as a dash right-aligned in
+// the width of its conversion.
+void print_figures(std::FILE* file, const char* layout, long double v0 = 0, long double v1 = 0, long double v2 = 0);
 
 }  // namespace geofit

@@ -29,6 +29,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "formats/formats.h"
+#include "formats/report_texts.h"
 #include "platform/console.h"
 #include "state/globals.h"
 #include "state/scratch.h"
@@ -82,12 +84,11 @@ bool test_value(real dv, real q, real& t) {
 }
 
 void write_row(int16 iob, real dv, real dobc, bool defined, real t) {
-  std::fprintf(fptr6, "%3d%7d%5d%6d%13.4Lf%10.2Lf%9.2Lf %12.4Lf%5d ", iob, iadr[1], iadr[2], iadr[5], ob, s, dv,
-               dobc, iadr[4]);
+  std::fprintf(fptr6, report_text::snooping_row, iob, iadr[1], iadr[2], iadr[5], ob, s, dv, dobc, iadr[4]);
   if (defined)
-    std::fprintf(fptr6, "%6.2Lf\n", t);
+    print_line(fptr6, report_text::test_value, t);
   else
-    std::fprintf(fptr6, "%6s\n", "-");
+    print_line(fptr6, "%6s", "-");
 }
 
 }  // namespace

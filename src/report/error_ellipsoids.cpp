@@ -42,6 +42,8 @@
 #include <limits>
 #include <string>
 
+#include "formats/formats.h"
+#include "formats/report_texts.h"
 #include "platform/console.h"
 #include "state/globals.h"
 #include "model/model.h"
@@ -58,76 +60,7 @@ static constexpr real newton_tolerance = 1e-08L;  // cm^2
 // axis has no x component and the formula's vector is no axis.
 static constexpr real axis_tolerance = 1e-9L;
 
-// Matrix lines by the fixed coordinates (bit 0 x, bit 1 y, bit 2 z); line r holds the
-// covariances of coordinate r with the coordinates 0 .. r, those of fixed coordinates as "-".
-static const char* const matrix_line[7][3] = {
-    {"              C(x,x)= %9.3Lf\n",  // none
-     "              C(x,y)= %9.3Lf    C(y,y)= %9.3Lf\n",
-     "              C(x,z)= %9.3Lf    C(y,z)= %9.3Lf    C(z,z)= %9.3Lf\n"},
-    {"              C(x,x)=   -   \n",  // x
-     "              C(x,y)=   -       C(y,y)= %9.3Lf\n",
-     "              C(x,z)=   -       C(y,z)= %9.3Lf     C(z,z)= %9.3Lf\n"},
-    {"              C(x,x)= %9.3Lf\n",  // y
-     "              C(x,y)=      -       C(y,y)=    -   \n",
-     "              C(x,z)= %9.3Lf    C(y,z)=    -        C(z,z)= %9.3Lf\n"},
-    {"              C(x,x)=   -   \n",  // x and y
-     "              C(x,y)=   -       C(y,y)=   -   \n",
-     "              C(x,z)=   -       C(y,z)=   -       C(z,z)= %9.3Lf\n"},
-    {"              C(x,x)= %9.3Lf\n",  // z
-     "              C(x,y)= %9.3Lf    C(y,y)= %9.3Lf\n",
-     "              C(x,z)=      -       C(y,z)=      -        C(z,z)=   -   \n"},
-    {"              C(x,x)=   -   \n",  // x and z
-     "              C(x,y)=   -       C(y,y)= %9.3Lf\n",
-     "              C(x,z)=   -       C(y,z)=      -       C(z,z)=   -   \n"},
-    {"              C(x,x)= %9.3Lf\n",  // y and z
-     "              C(x,y)=      -       C(y,y)=   -   \n",
-     "              C(x,z)=      -       C(y,z)=   -       C(z,z)=   -   \n"},
-};
-// Ellipse lines (major, minor semi-axis, orientation), for no fixed coordinate and for a fixed
-// x, y or z, which leaves only the yz, xz or xy ellipse in its own column.
-static const char* const ellipse_line[4][3] = {
-    {"                     a              %5.2Lf         %5.2Lf         %5.2Lf\n",  // none
-     "                     b              %5.2Lf         %5.2Lf         %5.2Lf\n",
-     "                     G             %8.4Lf      %8.4Lf      %8.4Lf\n"},
-    {"                     a                                            %5.2Lf\n",  // x
-     "                     b                                            %5.2Lf\n",
-     "                     G                                           %8.4Lf\n"},
-    {"                     a                             %5.2Lf               \n",  // y
-     "                     b                             %5.2Lf               \n",
-     "                     G                            %8.4Lf            \n"},
-    {"                     a              %5.2Lf                              \n",  // z
-     "                     b              %5.2Lf                              \n",
-     "                     G             %8.4Lf                        \n"},
-};
-static const char* const ellipsoid_line[3] = {
-    "                     a %17.2Lf       %8.4Lf         %8.4Lf\n",
-    "                     b %17.2Lf       %8.4Lf         %8.4Lf\n",
-    "                     c %17.2Lf       %8.4Lf         %8.4Lf\n"};
-
-// Writes one line of up to three values. A value without a figure (not finite) is written as
-// a dash right-aligned in the width of its conversion; every conversion is %W.PLf.
-static void put(const char* fmt, real v0 = 0, real v1 = 0, real v2 = 0) {
-  const real v[3] = {v0, v1, v2};
-  if (std::isfinite(v0) && std::isfinite(v1) && std::isfinite(v2)) {
-    std::fprintf(fptr6, fmt, v0, v1, v2);
-    return;
-  }
-  int t = 0;
-  for (const char* p = fmt; *p != '\0';) {
-    if (*p != '%') {
-      std::fputc(*p++, fptr6);
-      continue;
-    }
-    const char* end = std::strchr(p, 'f') + 1;
-    if (std::isfinite(v[t])) {
-      std::fprintf(fptr6, std::string(p, end).c_str(), v[t]);
-    } else {
-      std::fprintf(fptr6, "%*s", std::atoi(p + 1), "-");
-    }
-    ++t;
-    p = end;
-  }
-}
+namespace text = report_text;
 
 // Which of the station's unknowns 3s-2, 3s-1, 3s are held fixed, as bits 0, 1, 2.
 static int fixed_mask(int s) {
@@ -265,11 +198,9 @@ static void write_ellipsoid(const real c[3][3]) {
   const real start[3] = {-a[0], start_value(a[1], a[0]), start_value(a[2], a[1])};
 
   std::fprintf(fptr6, "\n");
-  std::fprintf(fptr6, "              ERROR ELLIPSOID\n\n");
-  std::fprintf(fptr6, "                  semiaxes         length             orientation\n");
-  std::fprintf(fptr6, "                                    (mm)                 (grad)\n");
-  std::fprintf(fptr6,
-               "                                                azimuth      vertical angle\n");
+  print_line(fptr6, text::error_ellipsoid);
+  std::fprintf(fptr6, "\n");
+  for (const char* heading : text::ellipsoid_heading) print_line(fptr6, heading);
   for (int t = 0; t < 3; ++t) {
     const real l = eigenvalue(a, start[t]);
     real length = no_figure, azimuth = no_figure, vertical = no_figure;
@@ -279,7 +210,7 @@ static void write_ellipsoid(const real c[3][3]) {
       if (!formula_axis(c, l, v)) fallback_axis(c, l, v);
       axis_angles(v, azimuth, vertical);
     }
-    put(ellipsoid_line[t], length, azimuth, vertical);
+    print_figures(fptr6, text::ellipsoid_axis[t], length, azimuth, vertical);
   }
 }
 
@@ -308,36 +239,32 @@ static void write_ellipses(const real c[3][3], int mask) {
   }
   const int variant = mask == 4 ? 3 : mask;
   std::fprintf(fptr6, "\n\n");
-  std::fprintf(fptr6, "              ERROR ELLIPSES\n");
-  std::fprintf(fptr6, "              (projection of the ellipsoid on the 3 planes - xy,xz,yz)\n");
+  print_line(fptr6, text::error_ellipses);
+  print_line(fptr6, text::projection);
   std::fprintf(fptr6, "\n");
-  std::fprintf(fptr6, "                                      xy            xz            yz");
-  std::fprintf(fptr6, "\n");
-  std::fprintf(fptr6, "                semiaxes(mm)\n");
-  put(ellipse_line[variant][0], fig[0][0], fig[1][0], fig[2][0]);
-  put(ellipse_line[variant][1], fig[0][1], fig[1][1], fig[2][1]);
-  std::fprintf(fptr6, "               azimuth(grad)\n");
-  put(ellipse_line[variant][2], fig[0][2], fig[1][2], fig[2][2]);
+  print_line(fptr6, text::planes);
+  print_line(fptr6, text::semiaxes);
+  print_figures(fptr6, text::ellipse_row[variant][0], fig[0][0], fig[1][0], fig[2][0]);
+  print_figures(fptr6, text::ellipse_row[variant][1], fig[0][1], fig[1][1], fig[2][1]);
+  print_line(fptr6, text::azimuth);
+  print_figures(fptr6, text::ellipse_row[variant][2], fig[0][2], fig[1][2], fig[2][2]);
 }
 
 // ----------------------------------------------------------------------------------------------
 
 static void write_matrix(const real c[3][3], int mask) {
-  std::fprintf(fptr6, "              COVARIANCE MATRIX (mm**2)\n");
+  print_line(fptr6, text::covariance_matrix);
   for (int r = 0; r < 3; ++r) {
     real shown[3] = {0, 0, 0};
     int count = 0;
     for (int q = 0; q <= r; ++q) {
       if ((mask & ((1 << q) | (1 << r))) == 0) shown[count++] = c[q][r] * 100;
     }
-    put(matrix_line[mask][r], shown[0], shown[1], shown[2]);
+    print_figures(fptr6, text::matrix_row[mask][r], shown[0], shown[1], shown[2]);
   }
 }
 
 void ellxyz() {
-  static const char* const constant[3] = {"(the coordinate x remains constant)\n",
-                                          "(the coordinate y remains constant)\n",
-                                          "(the coordinate z remains constant)\n"};
   con::ProgressStep step("estimating the accuracy");
   const real factor = ndf > 0 ? sa2 : 1;
   roundoff_bounds();
@@ -350,11 +277,11 @@ void ellxyz() {
       for (int q = 0; q < 3; ++q) c[p][q] = factor * shown_cofactor(3 * s - 2 + p, 3 * s - 2 + q);
     }
     std::fprintf(fptr6, "\n");
-    std::fprintf(fptr6, " Point: %2d", idst[s]);
+    std::fprintf(fptr6, text::point, idst[s]);
     if (mask != 0) {
       std::fprintf(fptr6, "\n");
       for (int t = 0; t < 3; ++t) {
-        if (mask & (1 << t)) std::fprintf(fptr6, "%s", constant[t]);
+        if (mask & (1 << t)) print_line(fptr6, text::constant[t]);
       }
     }
     std::fprintf(fptr6, "\n\n");
