@@ -28,37 +28,37 @@
 
 namespace geofit {
 
-// Which of the station's unknowns 3s-2, 3s-1, 3s are held fixed, as bits 0, 1, 2.
-static int fixed_mask(int s) {
+// Which of the unknowns 3st-2, 3st-1, 3st of station st are held fixed, as bits 0, 1, 2.
+static int fixed_mask(int st) {
   if (icon == 2) return 0;
   int mask = 0;
   for (int t = 1; t <= kct && t < static_cast<int>(nfs.size()); ++t) {
     for (int c = 0; c < 3; ++c) {
-      if (nfs[t] == 3 * s - 2 + c) mask |= 1 << c;
+      if (nfs[t] == 3 * st - 2 + c) mask |= 1 << c;
     }
   }
   return mask;
 }
 
 void wri_cor() {
-  for (int s = 1; s <= n1; ++s) xf[s] = yf[s] = zf[s] = 0;
-  for (int s = 1; s <= n1; ++s) {
+  for (int st = 1; st <= n1; ++st) xf[st] = yf[st] = zf[st] = 0;
+  for (int st = 1; st <= n1; ++st) {
     std::fprintf(fptr6, "\n");
-    print_line(fptr6, report_text::approximate_row, idst[s], x[s], y[s], z[s]);
-    xf[s] = x[s] + xs[3 * s - 2] / 100;
-    yf[s] = y[s] + xs[3 * s - 1] / 100;
-    zf[s] = z[s] + xs[3 * s] / 100;
+    print_line(fptr6, report_text::approximate_row, idst[st], x[st], y[st], z[st]);
+    xf[st] = x[st] + xs[3 * st - 2] / 100;
+    yf[st] = y[st] + xs[3 * st - 1] / 100;
+    zf[st] = z[st] + xs[3 * st] / 100;
 
     // A station fixed in all three coordinates has no second line.
-    const int mask = fixed_mask(s);
+    const int mask = fixed_mask(st);
     if (mask == 7) continue;
     // The free corrections move to the front; a format ignores the values it does not convert.
     real free[3] = {0, 0, 0};
     int count = 0;
     for (int c = 0; c < 3; ++c) {
-      if ((mask & (1 << c)) == 0) free[count++] = xs[3 * s - 2 + c];
+      if ((mask & (1 << c)) == 0) free[count++] = xs[3 * st - 2 + c];
     }
-    print_line(fptr6, report_text::adjusted_row[mask], xf[s], yf[s], zf[s], free[0], free[1], free[2]);
+    print_line(fptr6, report_text::adjusted_row[mask], xf[st], yf[st], zf[st], free[0], free[1], free[2]);
   }
 }
 

@@ -201,9 +201,9 @@ TEST_P(ColumnsRun, TheReportShowsTheCase) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FullColumns, ColumnsRun, ::testing::ValuesIn(cases),
-                         [](const ::testing::TestParamInfo<Case>& info) {
+                         [](const ::testing::TestParamInfo<Case>& param_info) {
                            std::string name;
-                           for (const char* p = info.param.what; *p; ++p)
+                           for (const char* p = param_info.param.what; *p; ++p)
                              if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
                            return name;
                          });
