@@ -45,7 +45,8 @@ real residual_rows() {
     real v = observation_error();
     f += v * v / (s * s);
     if (snoop == 1) continue;
-    print_line(fptr6, text::data_row, t, iadr[1], iadr[2], iadr[5], ob, s, v, adjusted_value(v), iadr[4]);
+    print_line(fptr6, text::data_row, t, iadr[iadr_from], iadr[iadr_to], iadr[iadr_third], ob, s, v, adjusted_value(v),
+               iadr[iadr_code]);
   }
   return f;
 }

@@ -27,21 +27,21 @@ void list_constraints() {
     real distance = 0;
     if (std::fscanf(list, "%d\n", &type) != 1) break;
     switch (type) {
-      case 1:
+      case plane_constraint:
         if (std::fscanf(list, "%d %d %d %d\n", &p1, &p2, &p3, &p4) == 4)
-          print_line(fptr6, report_text::constraint[1], p1, p2, p3, p4);
+          print_line(fptr6, report_text::constraint[plane_constraint], p1, p2, p3, p4);
         break;
-      case 2:
+      case horizontal_distance_constraint:
         if (std::fscanf(list, "%d %d %Lf\n", &p1, &p2, &distance) == 3)
-          print_line(fptr6, report_text::constraint[2], p1, p2, distance);
+          print_line(fptr6, report_text::constraint[horizontal_distance_constraint], p1, p2, distance);
         break;
-      case 3:
+      case spatial_distance_constraint:
         if (std::fscanf(list, "%d %d %Lf\n", &p1, &p2, &distance) == 3)
-          print_line(fptr6, report_text::constraint[3], p1, p2, distance);
+          print_line(fptr6, report_text::constraint[spatial_distance_constraint], p1, p2, distance);
         break;
-      case 4:
+      case horizontal_plane_constraint:
         if (std::fscanf(list, "%d %d\n", &p1, &p2) == 2)
-          print_line(fptr6, report_text::constraint[4], p1, p2);
+          print_line(fptr6, report_text::constraint[horizontal_plane_constraint], p1, p2);
         break;
     }
   }

@@ -17,8 +17,7 @@ void find_instrument_stations() {
   ObservationRecord o;
   int16 count = 0;
   while (file && read_obs_record(file, o)) {
-    if ((o.code == 1 || o.code == 2 || o.code == 5) && o.from >= 1 && o.from <= n1_max && temp[o.from] == 0 &&
-        count < nstp) {
+    if (is_angle(o.code) && o.from >= 1 && o.from <= n1_max && temp[o.from] == 0 && count < nstp) {
       temp[o.from] = 1;
       stat_ins[++count] = static_cast<int16>(o.from);
     }

@@ -80,6 +80,30 @@ struct CoordinateRecord {
   std::size_t begin[3] = {0, 0, 0}, end[3] = {0, 0, 0};
 };
 
+// The observation codes of NAME.obn (the legend of the report).
+enum ObservationCode : int {
+  horizontal_direction = 1,
+  horizontal_angle = 2,
+  horizontal_distance = 3,
+  spatial_distance = 4,
+  zenith_angle = 5,
+  height_difference = 6,
+};
+// An angle (grad, its error in cc), observed at an instrument station: directions, angles and
+// zenith angles; a length (m, its error in cm): distances and height differences.
+inline bool is_angle(int code) { return code == horizontal_direction || code == horizontal_angle || code == zenith_angle; }
+inline bool is_length(int code) {
+  return code == horizontal_distance || code == spatial_distance || code == height_difference;
+}
+
+// The types of the added geometric constraints, as the type menu and the report number them.
+enum ConstraintType : int {
+  plane_constraint = 1,                // four points on one plane
+  horizontal_distance_constraint = 2,  // a fixed horizontal distance
+  spatial_distance_constraint = 3,     // a fixed spatial distance
+  horizontal_plane_constraint = 4,     // two points on one horizontal plane
+};
+
 // One record of NAME.obn: from, to, third integer, observed value (grad or m), m.s.e. (cc or
 // cm), observation code, instrument and target height (m); its line and the span of its text
 // (from its first token to the end of its last).

@@ -115,19 +115,20 @@ void check_observations(Stations& stations, const std::string& cor_name, Tokens&
   while (read_record(tokens, obn_name, "iiirrirr", f, line)) {
     if (++count > max_16bit) refuse_line(obn_name, line, "more than 32767 observations");
     long code = f[5].whole;
-    if (code < 1 || code > 6) refuse_line(obn_name, f[5].line, "observation code " + std::to_string(code) + " is not 1 to 6");
-    const bool angular = code == 1 || code == 2 || code == 5;
+    if (code < horizontal_direction || code > height_difference)
+      refuse_line(obn_name, f[5].line, "observation code " + std::to_string(code) + " is not 1 to 6");
+    const bool angular = is_angle(static_cast<int>(code));
     check_range(obn_name, f[3], "the observed value",
-                angular ? angle_range : code == 6 ? height_difference_range : distance_range);
+                angular ? angle_range : code == height_difference ? height_difference_range : distance_range);
     if (f[4].value <= 0) refuse_line(obn_name, f[4].line, "the m.s.e. is not positive");
     check_range(obn_name, f[4], "the m.s.e.", angular ? angle_mse_range : length_mse_range);
     check_range(obn_name, f[6], "the instrument height", height_range);
     check_range(obn_name, f[7], "the target height", height_range);
     // The third integer is carried to the report of the other codes, in its "(to)" column.
-    if (code >= 3 && (f[2].whole < min_third || f[2].whole > max_16bit))
+    if (code != horizontal_direction && code != horizontal_angle && (f[2].whole < min_third || f[2].whole > max_16bit))
       refuse_line(obn_name, f[2].line, "field 3 \"" + shown_token(f[2].token) + "\" is outside -9999 to 32767");
     switch (code) {
-      case 1: {
+      case horizontal_direction: {
         apart(f[0], f[1], false);
         long set = f[2].whole;
         if (set <= 0) refuse_line(obn_name, f[2].line, "set number " + std::to_string(set) + " is not positive");
@@ -142,19 +143,19 @@ void check_observations(Stations& stations, const std::string& cor_name, Tokens&
                                         std::to_string(t_it->second) + " and " + std::to_string(f[0].whole));
         break;
       }
-      case 2:
+      case horizontal_angle:
         apart(f[0], f[1], false);
         apart(f[0], f[2], false);
         if (f[1].whole == f[2].whole) refuse_line(obn_name, f[2].line, "the two targets of the angle are one station");
         break;
-      case 3:
-      case 5:
+      case horizontal_distance:
+      case zenith_angle:
         apart(f[0], f[1], false);
         break;
-      case 4:
+      case spatial_distance:
         apart(f[0], f[1], true);
         break;
-      case 6:
+      case height_difference:
         station(f[0]);
         station(f[1]);
         if (f[0].whole == f[1].whole) refuse_line(obn_name, f[1].line, "the observation goes from station " + std::to_string(f[0].whole) + " to itself");

@@ -30,7 +30,7 @@ namespace geofit {
 
 // Which of the unknowns 3st-2, 3st-1, 3st of station st are held fixed, as bits 0, 1, 2.
 static int fixed_mask(int st) {
-  if (icon == 2) return 0;
+  if (icon == inner_constraints) return 0;
   int mask = 0;
   for (int t = 1; t <= kct && t < static_cast<int>(nfs.size()); ++t) {
     for (int c = 0; c < 3; ++c) {

@@ -64,7 +64,7 @@ namespace text = report_text;
 
 // Which of the station's unknowns 3s-2, 3s-1, 3s are held fixed, as bits 0, 1, 2.
 static int fixed_mask(int station) {
-  if (icon != 1) return 0;
+  if (icon != fixed_coordinates) return 0;
   int mask = 0;
   for (int t = 1; t <= kct && t < static_cast<int>(nfs.size()); ++t) {
     for (int c = 0; c < 3; ++c) {

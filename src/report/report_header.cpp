@@ -59,8 +59,8 @@ void first_label() {
   print_line(fptr6, text::project_name, projectname.c_str());
 
   std::fprintf(fptr6, "%s", text::frame_definition);
-  if (icon == 1) write_fixed_points();
-  if (icon == 2) print_line(fptr6, text::free_frame);
+  if (icon == fixed_coordinates) write_fixed_points();
+  if (icon == inner_constraints) print_line(fptr6, text::free_frame);
   std::fprintf(fptr6, "\n");
   print_line(fptr6, text::rank_deficiency, iflag);
 

@@ -290,7 +290,7 @@ void read_data(Lines& in, Solution& s, const Solution* first) {
     o.adjusted = v[7];
     o.type = whole(in, v[8], 1, observation_types, "the observation type", o.line);
     if (s.snooping) o.ti = v[9];
-    if (!is_code(o.from) || !is_code(o.to) || (o.type == 2 && !is_code(o.third)))
+    if (!is_code(o.from) || !is_code(o.to) || (o.type == horizontal_angle && !is_code(o.third)))
       in.refuse("the observation names a station that is not in the coordinate table", o.line);
     if (first) {
       const size_t t = s.observations.size();
@@ -416,17 +416,17 @@ void read_cycle_heading(Lines& in, Solution& s, const Solution& before) {
     const int at = in.line();
     Constraint c;
     std::vector<double> v;
-    for (int type = 1; type <= 4 && c.type == 0; ++type) {
+    for (int type = plane_constraint; type <= horizontal_plane_constraint && c.type == 0; ++type) {
       if (in.try_fields(text::constraint[type], v)) c.type = type;
     }
     if (c.type == 0) in.refuse("constraint " + std::to_string(t + 1) + " of solution " + std::to_string(s.number) +
                                    " expected", at);
-    const size_t points = c.type == 1 ? 4 : 2;
+    const size_t points = c.type == plane_constraint ? 4 : 2;
     for (size_t p = 0; p < points; ++p) {
       c.points.push_back(whole(in, v[p], 1, 32767, "a point code", at));
       if (!is_station(before, c.points.back())) in.refuse("the constraint names a station that is not in the network", at);
     }
-    if (c.type == 2 || c.type == 3) c.distance = v[2];
+    if (c.type == horizontal_distance_constraint || c.type == spatial_distance_constraint) c.distance = v[2];
     if (static_cast<size_t>(t) < before.constraints.size()) {
       const Constraint& old = before.constraints[t];
       if (old.type != c.type || old.points != c.points ||
@@ -452,9 +452,9 @@ void read_cycle_heading(Lines& in, Solution& s, const Solution& before) {
 std::string constraint_text(const Constraint& c) {
   std::string text = report_text::constraint[c.type] + 1;
   char buffer[200];
-  if (c.type == 1)
+  if (c.type == plane_constraint)
     std::snprintf(buffer, sizeof buffer, text.c_str(), c.points[0], c.points[1], c.points[2], c.points[3]);
-  else if (c.type == 4)
+  else if (c.type == horizontal_plane_constraint)
     std::snprintf(buffer, sizeof buffer, text.c_str(), c.points[0], c.points[1]);
   else
     std::snprintf(buffer, sizeof buffer, std::string(text).replace(text.find("%.3Lf"), 5, "%.3f").c_str(), c.points[0],

@@ -127,7 +127,7 @@ std::vector<std::vector<Segment>> observation_segments(const Solution& s, const 
   for (size_t t = 0; t < s.observations.size(); ++t) {
     const ObservationResult& o = s.observations[t];
     std::vector<int> targets{o.to};
-    if (o.type == 2) targets.push_back(o.third);
+    if (o.type == horizontal_angle) targets.push_back(o.third);
     for (int target : targets) {
       const auto f = index.find(o.from), g = index.find(target);
       if (f == index.end() || g == index.end() || f->second == g->second) continue;
@@ -171,7 +171,7 @@ std::string observation_title(const Analysis& a, size_t t) {
   const char* error = results::error_unit(o.type);
   std::string text;
   put(text, "%d: %s %d \u2192 %d", o.number, results::type_name(o.type), o.from, o.to);
-  if (o.type == 2) put(text, " and %d", o.third);
+  if (o.type == horizontal_angle) put(text, " and %d", o.third);
   put(text, "\nobserved %.4f %s \u00b1 %.2f %s, error %.2f %s", o.observed, value, o.mse, error, o.error, error);
   if (given(o.ti)) put(text, "\nti %.2f, p %s", o.ti, p_text(a.solutions.front().snooping.p_values[t]).c_str());
   for (size_t v = 1; v < a.solutions.size(); ++v)
