@@ -135,6 +135,19 @@ ProjectRecords check_project_files(std::FILE* cor, const std::string& cor_name, 
 ProjectRecords check_project_files(std::string_view cor, const std::string& cor_name, std::string_view obn,
                                    const std::string& obn_name);
 
+// Which coordinates of station `station` are held fixed, as bits x 1, y 2, z 4: those whose
+// unknowns 3 station - 2, 3 station - 1, 3 station are among the `count` fixed unknowns from
+// `fixed` on. It decides which lines and columns of the report a station has. The program numbers
+// a station by its index, the reader of the report by its code.
+template <typename Unknown>
+int fixed_mask(const Unknown* fixed, long count, long station) {
+  int mask = 0;
+  for (long t = 0; t < count; ++t)
+    for (int c = 0; c < 3; ++c)
+      if (fixed[t] == 3 * station - 2 + c) mask |= 1 << c;
+  return mask;
+}
+
 // Writes one line of the report (formats/report_texts.h): a text, or a layout with its figures,
 // and the line end.
 template <typename... Figures>

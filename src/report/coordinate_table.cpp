@@ -13,8 +13,7 @@
 //   n1, idst    number of stations; station code of each index
 //   x, y, z     approximate coordinates, m
 //   xs          corrections of the unknowns 3i-2 (x), 3i-1 (y), 3i (z), cm
-//   icon        2 inner constraints (nothing fixed); otherwise nfs[1 .. kct] are fixed unknowns
-//   kct, nfs
+//   icon, kct, nfs  the fixed coordinates (station_fixed_mask)
 // Globals written
 //   xf, yf, zf  adjusted coordinates, m, indices 1 .. n1 (the arrays hold n1 + 1 elements)
 // Failure
@@ -28,18 +27,6 @@
 
 namespace geofit {
 
-// Which of the unknowns 3st-2, 3st-1, 3st of station st are held fixed, as bits 0, 1, 2.
-static int fixed_mask(int st) {
-  if (icon == inner_constraints) return 0;
-  int mask = 0;
-  for (int t = 1; t <= kct && t < static_cast<int>(nfs.size()); ++t) {
-    for (int c = 0; c < 3; ++c) {
-      if (nfs[t] == 3 * st - 2 + c) mask |= 1 << c;
-    }
-  }
-  return mask;
-}
-
 void wri_cor() {
   for (int st = 1; st <= n1; ++st) xf[st] = yf[st] = zf[st] = 0;
   for (int st = 1; st <= n1; ++st) {
@@ -50,7 +37,7 @@ void wri_cor() {
     zf[st] = z[st] + xs[3 * st] / 100;
 
     // A station fixed in all three coordinates has no second line.
-    const int mask = fixed_mask(st);
+    const int mask = station_fixed_mask(st);
     if (mask == 7) continue;
     // The free corrections move to the front; a format ignores the values it does not convert.
     real free[3] = {0, 0, 0};

@@ -18,8 +18,7 @@
 //               of the current Q are formed here
 //   sa2, ndf    a-posteriori variance factor, used when ndf > 0; without redundancy the
 //               cofactors are printed as they stand (factor 1)
-//   icon        1 fixed coordinates: nfs[1 .. kct] are the fixed unknowns
-//   kct, nfs
+//   icon, kct, nfs  the fixed coordinates (station_fixed_mask)
 // Round-off
 //   Every cofactor is taken through shown_cofactor, which shows a cofactor within its round-off
 //   bound as 0, and an eigenvalue below 0 by no more than the Newton tolerance, the accuracy the
@@ -61,18 +60,6 @@ static constexpr real newton_tolerance = 1e-08L;  // cm^2
 static constexpr real axis_tolerance = 1e-9L;
 
 namespace text = report_text;
-
-// Which of the station's unknowns 3s-2, 3s-1, 3s are held fixed, as bits 0, 1, 2.
-static int fixed_mask(int station) {
-  if (icon != fixed_coordinates) return 0;
-  int mask = 0;
-  for (int t = 1; t <= kct && t < static_cast<int>(nfs.size()); ++t) {
-    for (int c = 0; c < 3; ++c) {
-      if (nfs[t] == 3 * station - 2 + c) mask |= 1 << c;
-    }
-  }
-  return mask;
-}
 
 // ----------------------------------------------------------------------------------------------
 // Error ellipsoid. c is the full symmetric covariance block, cm^2, rows and columns x, y, z.
@@ -270,7 +257,7 @@ void ellxyz() {
   roundoff_bounds();
   for (int st = 1; st <= n1; ++st) {
     con::progress(st - 1, n1);
-    const int mask = fixed_mask(st);
+    const int mask = station_fixed_mask(st);
     if (mask == 7) continue;
     real c[3][3];
     for (int p = 0; p < 3; ++p) {

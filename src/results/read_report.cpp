@@ -195,15 +195,13 @@ void read_header(Lines& in, Report& r) {
   in.blanks(1);
 }
 
-int fixed_mask(const Report& r, int code) {
-  int mask = 0;
-  if (r.free_network) return 0;
-  for (const FixedPoint& p : r.fixed_points)
-    if (p.code == code) mask |= p.fixed;
-  return mask;
-}
-
 void read_table(Lines& in, const Report& r, Solution& s, const Solution* first) {
+  // The unknowns of the header's fixed coordinates, each station numbered by its code, for the
+  // writers' own rule of which lines a station has.
+  std::vector<long> fixed;
+  for (const FixedPoint& p : r.fixed_points)
+    for (int c = 0; c < 3; ++c)
+      if (p.fixed & (1 << c)) fixed.push_back(3L * p.code - 2 + c);
   for (;;) {
     in.blanks(1);
     if (in.peek().empty()) break;
@@ -211,7 +209,7 @@ void read_table(Lines& in, const Report& r, Solution& s, const Solution* first) 
     st.table_line = in.line();
     const auto a = in.fields(text::approximate_row, "the approximate coordinates of a station");
     st.code = whole(in, a[0], 1, 32767, "the station code", st.table_line);
-    st.fixed = fixed_mask(r, st.code);
+    st.fixed = fixed_mask(fixed.data(), static_cast<long>(fixed.size()), st.code);
     for (int c = 0; c < 3; ++c) st.approximate[c] = a[c + 1];
     const std::size_t index = s.stations.size();
     if (first) {
