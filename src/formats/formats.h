@@ -14,7 +14,8 @@
 
 namespace geofit {
 
-// A refused input; the message reads "FILE line N: fault" (or "FILE fault").
+// A refused input; the message names the file and, where the fault has one, the line:
+// "FILE line N: fault".
 struct Refused : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
