@@ -5,6 +5,10 @@
 // ADJUSTED DATA section, the a-posteriori statistics (f, ndf, sa2) and, in a constraint cycle,
 // the F statistic of the constraints in force; accuracy_section writes the heading of the accuracy
 // section and its contents. Both run after the first solution and after every constraint cycle.
+#include <limits>
+
+#include "formats/formats.h"
+#include "formats/report_texts.h"
 #include "console/console.h"
 #include "state/globals.h"
 #include "driver/run.h"
@@ -16,22 +20,21 @@
 namespace geofit {
 namespace {
 
+namespace text = report_text;
+
 // Degrees of freedom and sum of weighted squared errors of the first adjustment, the reference of
 // every F statistic.
 int16 ndf_min = 0;
 real f_min = 0;
 
 void write_table_header() {
-  if (nc == 0)
-    std::fprintf(fptr6, "\n\n 1.2 ADJUSTED DATA:\n\n");
-  else
-    std::fprintf(fptr6, "\n\n %d.2 ADJUSTED DATA:\n\n", nc + 1);
-  if (snoop == 0)
-    std::fprintf(fptr6, "  a/a   from  to   (to)    observed     m.s.e    error    adjusted     code\n");
-  else
-    std::fprintf(fptr6, "  a/a   from  to   (to)    observed     m.s.e    error    adjusted   code   ti\n");
-  std::fprintf(fptr6, "                            value                          value\n");
-  std::fprintf(fptr6, "                           (grad/m)    (cc/cm)  (cc/cm)   (grad/m)\n\n");
+  std::fprintf(fptr6, "\n\n");
+  print_line(fptr6, text::adjusted_data, nc + 1);
+  std::fprintf(fptr6, "\n");
+  print_line(fptr6, snoop == 0 ? text::data_heading : text::snooping_heading);
+  print_line(fptr6, text::data_values);
+  print_line(fptr6, text::data_units);
+  std::fprintf(fptr6, "\n");
 }
 
 // The residual rows (unless data snooping writes them) and the sum of weighted squared errors.
@@ -42,8 +45,8 @@ real residual_rows() {
     real v = observation_error();
     f += v * v / (s * s);
     if (snoop == 1) continue;
-    std::fprintf(fptr6, " %3d%7d%5d%6d%13.4Lf%10.2Lf%9.2Lf %12.4Lf%7d\n", t, iadr[1], iadr[2], iadr[5], ob, s, v,
-                 adjusted_value(v), iadr[4]);
+    print_line(fptr6, text::data_row, t, iadr[iadr_from], iadr[iadr_to], iadr[iadr_third], ob, s, v, adjusted_value(v),
+               iadr[iadr_code]);
   }
   return f;
 }
@@ -64,30 +67,24 @@ bool constraint_statistic(real f, real& stat_test) {
 }
 
 void write_statistics(real f, real sa, bool have_statistic, real stat_test) {
-  if (nc == 0)
-    std::fprintf(fptr6, "\n\n 1.3 A-POSTERIORI ERRORS:\n");
-  else
-    std::fprintf(fptr6, "\n\n %d.3 A-POSTERIORI ERRORS:\n", nc + 1);
-  if (ndf > 0) {
-    std::fprintf(fptr6, "     - a-posteriori variance           =%9.4Lf\n", sa2);
-    std::fprintf(fptr6, "     - a-posteriori st.deviation       =%9.4Lf\n", sa);
-  } else {
-    std::fprintf(fptr6, "     - a-posteriori variance           =%9s\n", "-");
-    std::fprintf(fptr6, "     - a-posteriori st.deviation       =%9s\n", "-");
-  }
-  std::fprintf(fptr6, "     - sum of weighted error squares   =%10.4Lf\n", f);
-  std::fprintf(fptr6, "     - degrees of freedom              =%7d\n", ndf);
-  if (ndf <= 0) std::fprintf(fptr6, "       (no redundancy: the a-posteriori variance is not defined)\n");
-  if (nc == 0)
+  std::fprintf(fptr6, "\n\n");
+  print_line(fptr6, text::a_posteriori, nc + 1);
+  // Without redundancy the variance and its root do not exist.
+  const real none = std::numeric_limits<real>::quiet_NaN();
+  print_figures(fptr6, text::variance, ndf > 0 ? sa2 : none);
+  print_figures(fptr6, text::deviation, ndf > 0 ? sa : none);
+  print_line(fptr6, text::omega, f);
+  print_line(fptr6, text::freedom, ndf);
+  if (ndf <= 0) print_line(fptr6, text::no_redundancy);
+  if (nc == 0) {
     std::fprintf(fptr6, "\n\n\n\n\n");
-  else if (have_statistic)
-    std::fprintf(fptr6,
-                 "     - statistic for F-test            =%.2Lf  (used for statistical testing of the additional "
-                 "geometrical constraints)\n\n\n\n",
-                 stat_test);
+    return;
+  }
+  if (have_statistic)
+    print_line(fptr6, text::f_statistic, stat_test);
   else
-    std::fprintf(fptr6,
-                 "     - statistic for F-test            =-  (not defined: the first solution has no errors)\n\n\n\n");
+    print_line(fptr6, text::no_f_statistic);
+  std::fprintf(fptr6, "\n\n\n");
 }
 
 }  // namespace
@@ -111,11 +108,9 @@ void adjusted_observations() {
 }
 
 void accuracy_section() {
-  if (nc == 0)
-    std::fprintf(fptr6, "\n 1.4 ACCURACY ESTIMATION:\n");
-  else
-    std::fprintf(fptr6, "\n %d.4 ACCURACY ESTIMATION:\n", nc + 1);
-  if (ndf <= 0) std::fprintf(fptr6, "     (no redundancy: the a-priori variance factor 1 is used)\n");
+  std::fprintf(fptr6, "\n");
+  print_line(fptr6, report_text::accuracy, nc + 1);
+  if (ndf <= 0) print_line(fptr6, report_text::a_priori_factor);
   ellxyz();
 }
 

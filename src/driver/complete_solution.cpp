@@ -10,7 +10,7 @@
 namespace geofit {
 
 void complete_solution() {
-  if (icon != 2) solve_xs();
+  if (icon != inner_constraints) solve_xs();
 }
 
 }  // namespace geofit

@@ -3,6 +3,10 @@
 // The constraint cycles: the continuation menu, the report heading of a new solution with the list
 // of constraints in force, and the pause after its sections. Every answer 1 of the menu adds one
 // constraint (contest) and the report continues with solution k = nc + 1.
+#include <string>
+
+#include "formats/formats.h"
+#include "formats/report_texts.h"
 #include "console/console.h"
 #include "state/created_files.h"
 #include "state/failure.h"
@@ -23,23 +27,21 @@ void list_constraints() {
     real distance = 0;
     if (std::fscanf(list, "%d\n", &type) != 1) break;
     switch (type) {
-      case 1:
+      case plane_constraint:
         if (std::fscanf(list, "%d %d %d %d\n", &p1, &p2, &p3, &p4) == 4)
-          std::fprintf(fptr6, " the points: (%d, %d, %d, %d) on the same planar surface\n", p1, p2, p3, p4);
+          print_line(fptr6, report_text::constraint[plane_constraint], p1, p2, p3, p4);
         break;
-      case 2:
+      case horizontal_distance_constraint:
         if (std::fscanf(list, "%d %d %Lf\n", &p1, &p2, &distance) == 3)
-          std::fprintf(fptr6, " the HORIZONTAL distance between the points (%d, %d) is fixed to %.3Lf(m)\n", p1, p2,
-                       distance);
+          print_line(fptr6, report_text::constraint[horizontal_distance_constraint], p1, p2, distance);
         break;
-      case 3:
+      case spatial_distance_constraint:
         if (std::fscanf(list, "%d %d %Lf\n", &p1, &p2, &distance) == 3)
-          std::fprintf(fptr6, " the SPATIAL distance between the points (%d, %d) is fixed to %.3Lf(m)\n", p1, p2,
-                       distance);
+          print_line(fptr6, report_text::constraint[spatial_distance_constraint], p1, p2, distance);
         break;
-      case 4:
+      case horizontal_plane_constraint:
         if (std::fscanf(list, "%d %d\n", &p1, &p2) == 2)
-          std::fprintf(fptr6, " the points: (%d, %d) on the same Horizontal plane\n", p1, p2);
+          print_line(fptr6, report_text::constraint[horizontal_plane_constraint], p1, p2);
         break;
     }
   }
@@ -59,18 +61,22 @@ int16 continuation_menu() {
 
 bool constraint_cycle() {
   if (!contest()) return false;
-  const char* rule = "_____________________________________________________________________\n\n";
+  const std::string rule(report_text::constraints_rule, '_');
   std::fprintf(fptr6, "\n\n\n\n\n\n");
-  std::fprintf(fptr6, "%s", rule);
-  std::fprintf(fptr6, " %d. THE SOLUTION INCLUDES THE FOLLOWING GEOMETRICAL CONSTRAINTS     \n", nc + 1);
-  std::fprintf(fptr6, "%s", rule);
+  print_line(fptr6, rule.c_str());
+  std::fprintf(fptr6, "\n");
+  print_line(fptr6, report_text::constrained_solution, nc + 1);
+  print_line(fptr6, rule.c_str());
+  std::fprintf(fptr6, "\n");
   list_constraints();
   std::fprintf(fptr6, "\n\n\n\n");
-  std::fprintf(fptr6, " %d.1 SOLUTION OF THE NORMAL EQUATIONS:\n\n", nc + 1);
-  std::fprintf(fptr6, "  Station          Approximate  Coordinates               Corrections\n"
-                      "                     Adjusted Coordinates\n");
-  std::fprintf(fptr6, "                  X           Y            Z          dX      dY      dZ\n");
-  std::fprintf(fptr6, "                 (m)         (m)          (m)        (cm)    (cm)    (cm)\n\n");
+  print_line(fptr6, report_text::normal_equations, nc + 1);
+  std::fprintf(fptr6, "\n");
+  print_line(fptr6, report_text::table_station);
+  print_line(fptr6, report_text::table_adjusted);
+  print_line(fptr6, report_text::table_axes);
+  print_line(fptr6, report_text::table_units);
+  std::fprintf(fptr6, "\n");
   hide_cursor(24);
   return true;
 }

@@ -6,8 +6,8 @@
 // fptr5 are open (and checked); on return both are closed.
 #include <vector>
 
+#include "formats/formats.h"
 #include "state/globals.h"
-#include "state/project_records.h"
 #include "driver/run.h"
 
 namespace geofit {
@@ -30,14 +30,14 @@ void search_files() {
   nd = 0;
   nd_max = 0;
   nstp = 0;
-  ObsRecord o;
+  ObservationRecord o;
   while (read_obs_record(fptr5, o) && o.from >= 1 && o.from <= n1_max && o.third <= 32767) {
-    if (o.code == 1 && !has_directions[o.from]) {
+    if (o.code == horizontal_direction && !has_directions[o.from]) {
       has_directions[o.from] = 1;
       ++nd;
       if (o.third > nd_max) nd_max = static_cast<int16>(o.third);
     }
-    if ((o.code == 1 || o.code == 2 || o.code == 5) && !is_instrument[o.from]) {
+    if (is_angle(o.code) && !is_instrument[o.from]) {
       is_instrument[o.from] = 1;
       ++nstp;
     }

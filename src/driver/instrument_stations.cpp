@@ -4,9 +4,9 @@
 // angles were observed, in the order of their first such record.
 #include <vector>
 
+#include "formats/formats.h"
 #include "state/created_files.h"
 #include "state/globals.h"
-#include "state/project_records.h"
 #include "driver/run.h"
 
 namespace geofit {
@@ -14,11 +14,10 @@ namespace geofit {
 void find_instrument_stations() {
   std::vector<int16> temp(n1_max + 1, 0);
   std::FILE* file = open_project_file(fname2);
-  ObsRecord o;
+  ObservationRecord o;
   int16 count = 0;
   while (file && read_obs_record(file, o)) {
-    if ((o.code == 1 || o.code == 2 || o.code == 5) && o.from >= 1 && o.from <= n1_max && temp[o.from] == 0 &&
-        count < nstp) {
+    if (is_angle(o.code) && o.from >= 1 && o.from <= n1_max && temp[o.from] == 0 && count < nstp) {
       temp[o.from] = 1;
       stat_ins[++count] = static_cast<int16>(o.from);
     }

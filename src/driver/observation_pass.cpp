@@ -7,10 +7,10 @@
 // defect iflag. Sets l[1..6], nc = 0, kct = 0.
 #include <algorithm>
 
+#include "formats/formats.h"
 #include "state/created_files.h"
 #include "state/failure.h"
 #include "state/globals.h"
-#include "state/project_records.h"
 #include "driver/run.h"
 #include "state/scratch.h"
 #include "model/model.h"
@@ -29,7 +29,7 @@ real rad_to_cc(real v) { return v / grad_to_rad * 10000; }
 // Forms the equation of the current record; returns its number of coefficients.
 int form_equation(int code, int kk, int16& ick) {
   switch (code) {
-    case 1: {
+    case horizontal_direction: {
       r = r * grad_to_rad;
       if (idir[kk] == 0) {
         ++ick;
@@ -40,36 +40,36 @@ int form_equation(int code, int kk, int16& ick) {
         tho = orien[idir[kk]];
       }
       pardir();
-      iadr[3] = idir[kk];
+      iadr[iadr_ordinal] = idir[kk];
       icren[1] = ux(i), icren[2] = uy(i), icren[3] = ux(j), icren[4] = uy(j);
       icren[5] = static_cast<int16>(n2 + idir[kk]);
       r = rad_to_cc(r);
       return 5;
     }
-    case 2:
+    case horizontal_angle:
       r = r * grad_to_rad;
       k = idinv[kk];
       parang();
       icren[1] = ux(i), icren[2] = uy(i), icren[3] = ux(j), icren[4] = uy(j), icren[5] = ux(k), icren[6] = uy(k);
       r = rad_to_cc(r);
       return 6;
-    case 3:
+    case horizontal_distance:
       pardis();
       icren[1] = ux(i), icren[2] = uy(i), icren[3] = ux(j), icren[4] = uy(j);
       r = r * 100;
       return 4;
-    case 4:
-    case 5:
-      if (code == 4) {
+    case spatial_distance:
+    case zenith_angle:
+      if (code == spatial_distance) {
         disob();
       } else {
         r = r * grad_to_rad;
         parzen();
       }
       icren[1] = ux(i), icren[2] = uy(i), icren[3] = uz(i), icren[4] = ux(j), icren[5] = uy(j), icren[6] = uz(j);
-      r = code == 4 ? r * 100 : rad_to_cc(r);
+      r = code == spatial_distance ? r * 100 : rad_to_cc(r);
       return 6;
-    default:  // 6, height difference
+    default:  // height_difference
       parhdif();
       icren[1] = uz(i), icren[2] = uz(j);
       r = r * 100;
@@ -112,10 +112,11 @@ void accumulate(int ni) {
 
 // The file was checked before the run began; a record that no longer fits the tables means it
 // was changed during the run.
-bool still_valid(const ObsRecord& o) {
+bool still_valid(const ObservationRecord& o) {
   auto known = [](int code) { return code >= 1 && code <= n1_max && idinv[code] != 0; };
-  return o.code >= 1 && o.code <= 6 && known(o.from) && known(o.to) &&
-         (o.code != 1 || (o.third >= 1 && o.third <= nd_max)) && (o.code != 2 || known(o.third));
+  return o.code >= horizontal_direction && o.code <= height_difference && known(o.from) && known(o.to) &&
+         (o.code != horizontal_direction || (o.third >= 1 && o.third <= nd_max)) &&
+         (o.code != horizontal_angle || known(o.third));
 }
 
 }  // namespace
@@ -135,7 +136,7 @@ void observation_pass() {
   int16 ick = 0;
 
   ScratchFiles scratch(ScratchFiles::Mode::write);
-  ObsRecord o;
+  ObservationRecord o;
   while (read_obs_record(file, o)) {
     if (!still_valid(o)) {
       std::fclose(file);
@@ -151,10 +152,10 @@ void observation_pass() {
     jj = static_cast<int16>(o.to);
     i = idinv[o.from];
     j = idinv[jj];
-    iadr[1] = static_cast<int16>(o.from);
-    iadr[2] = jj;
-    iadr[4] = static_cast<int16>(o.code);
-    iadr[5] = static_cast<int16>(o.third);
+    iadr[iadr_from] = static_cast<int16>(o.from);
+    iadr[iadr_to] = jj;
+    iadr[iadr_code] = static_cast<int16>(o.code);
+    iadr[iadr_third] = static_cast<int16>(o.third);
     ++l[o.code];
     int ni = form_equation(o.code, o.third, ick);
     scratch.write();

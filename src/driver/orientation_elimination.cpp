@@ -102,7 +102,7 @@ void eliminate_orientations_fast() {
         terms.push_back({idx(set[a1], set[a2]), row[a2] * row[a1] / set_diagonal[d]});
   }
   for (long p = 1; p <= n2; ++p) u[p] -= su[p];
-  std::stable_sort(terms.begin(), terms.end(), [](const Term& l, const Term& r) { return l.position < r.position; });
+  std::stable_sort(terms.begin(), terms.end(), [](const Term& first, const Term& second) { return first.position < second.position; });
   for (size_t t = 0; t < terms.size();) {
     real sum = 0;
     const long position = terms[t].position;

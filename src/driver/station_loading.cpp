@@ -2,9 +2,9 @@
 //
 // Reads the coordinate file again into x, y, z by station index (the order of the
 // file) and fills the code-index tables idst and idinv.
+#include "formats/formats.h"
 #include "state/created_files.h"
 #include "state/globals.h"
-#include "state/project_records.h"
 #include "driver/run.h"
 
 namespace geofit {

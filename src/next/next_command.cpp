@@ -56,7 +56,8 @@ int usage_error(const std::string& why) {
   return 2;
 }
 
-bool whole_number(const char* text, int& value) {
+// A solution or observation number 1 ... 32767.
+bool ordinal(const char* text, int& value) {
   char* end = nullptr;
   errno = 0;
   const long v = std::strtol(text, &end, 10);
@@ -85,7 +86,7 @@ int next_command(int argc, char** argv) {
   for (int c; (c = getopt_long(argc, argv, ":s:t:d:fhV", long_options, nullptr)) != -1;) {
     switch (c) {
       case 's':
-        if (!whole_number(optarg, solution_number)) return usage_error("--solution needs a solution number K >= 1");
+        if (!ordinal(optarg, solution_number)) return usage_error("--solution needs a solution number K >= 1");
         break;
       case 't': {
         char* end = nullptr;
@@ -96,7 +97,7 @@ int next_command(int argc, char** argv) {
       }
       case 'd': {
         int r = 0;
-        if (!whole_number(optarg, r)) return usage_error("--drop needs an observation number R >= 1");
+        if (!ordinal(optarg, r)) return usage_error("--drop needs an observation number R >= 1");
         drop.push_back(r);
         break;
       }

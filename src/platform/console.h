@@ -142,12 +142,6 @@ void remove_nothing_on_interrupt();
 // While held, an interrupt waits and ends the run when released.
 void hold_interrupts(bool on);
 
-// The whole token as a number in decimal notation: an optional sign and digits; for a real also
-// a point and an exponent, the value finite (no hexadecimal, nan or inf). Nothing otherwise, also
-// when the value lies beyond the type.
-std::optional<long> whole_number(std::string_view token);
-std::optional<long double> real_number(std::string_view token);
-
 // The virtual screen, for tests.
 const Cell& cell(int col, int row);
 std::string row_text(int row);      // the 80 characters of a row, UTF-8

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "formats/formats.h"
 #include "platform/backend.h"
 
 namespace con {
@@ -197,14 +198,14 @@ std::string read_word() {
 
 std::int16_t read_int() {
   return read_number<std::int16_t>([](const std::string& token) -> std::optional<std::int16_t> {
-    const std::optional<long> v = whole_number(token);
+    const std::optional<long> v = geofit::whole_number(token);
     if (!v || *v < INT16_MIN || *v > INT16_MAX) return std::nullopt;
     return static_cast<std::int16_t>(*v);
   });
 }
 
 long double read_real() {
-  return read_number<long double>([](const std::string& token) { return real_number(token); });
+  return read_number<long double>([](const std::string& token) { return geofit::real_number(token); });
 }
 
 }  // namespace con

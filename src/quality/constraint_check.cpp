@@ -111,7 +111,7 @@ real first_solution_scale(const Constraint& c) {
 
 Refusal judge_constraint(const Constraint& c, real d) {
   if (vanishes(c)) return Refusal::degenerate;
-  if (icon == 2 && frame_can_fulfil(c)) return Refusal::frame;
+  if (icon == inner_constraints && frame_can_fulfil(c)) return Refusal::frame;
   if (d <= constraint_tolerance * first_solution_scale(c)) return Refusal::determined;
   return Refusal::none;
 }

@@ -30,6 +30,7 @@
 //   or spatial (type 3) position: s0 = 0.
 #include <algorithm>
 
+#include "formats/formats.h"
 #include "state/globals.h"
 #include "quality/constraint.h"
 
@@ -105,10 +106,10 @@ void level(const std::array<int16, 5>& ix, Constraint& c) {
 bool form_constraint(int16 type, const std::array<int16, 5>& ix, real fix_distance, Constraint& c) {
   c = Constraint{};
   switch (type) {
-    case 1: plane(ix, c); return true;
-    case 2: return distance(ix, fix_distance, false, c);
-    case 3: return distance(ix, fix_distance, true, c);
-    default: level(ix, c); return true;
+    case plane_constraint: plane(ix, c); return true;
+    case horizontal_distance_constraint: return distance(ix, fix_distance, false, c);
+    case spatial_distance_constraint: return distance(ix, fix_distance, true, c);
+    default: level(ix, c); return true;  // horizontal_plane_constraint
   }
 }
 

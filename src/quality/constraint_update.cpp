@@ -40,18 +40,18 @@ void constraint_update(const Constraint& c, real e, real d) {
   for (long q = 1; q <= n2; ++q)
     for (int16 mm = 1; mm <= nh; ++mm) qcol[q * nh + mm - 1] = n[idx(q, c.icor[mm])];
   for_rows(n2, [&](long p) {
-    const real* qp = &qcol[p * nh - 1];  // qp[k] = Q(p, icor[k])
-    std::array<real, 13> hq;              // hq[k] = h[k] Q(p, icor[k])
-    for (int16 k = 1; k <= nh; ++k) {
-      xs[p] = xs[p] - c.h[k] * e * qp[k] / d;
-      hq[k] = c.h[k] * qp[k];
+    const real* qp = &qcol[p * nh - 1];  // qp[kk] = Q(p, icor[kk])
+    std::array<real, 13> hq;              // hq[kk] = h[kk] Q(p, icor[kk])
+    for (int16 kk = 1; kk <= nh; ++kk) {
+      xs[p] = xs[p] - c.h[kk] * e * qp[kk] / d;
+      hq[kk] = c.h[kk] * qp[kk];
     }
     real* row = &n[packed_size(p - 1)];
     for (long q = 1; q <= p; ++q) {
       const real* qq = &qcol[q * nh - 1];
       real t = 0;
-      for (int16 k = 1; k <= nh; ++k)
-        for (int16 mm = 1; mm <= nh; ++mm) t = t + hq[k] * qq[mm] * c.h[mm] / d;
+      for (int16 kk = 1; kk <= nh; ++kk)
+        for (int16 mm = 1; mm <= nh; ++mm) t = t + hq[kk] * qq[mm] * c.h[mm] / d;
       row[q] = row[q] - t;
     }
   }, RowWork::growing);

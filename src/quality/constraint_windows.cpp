@@ -19,6 +19,7 @@
 //   None; a type outside 1 to 4 is a programming error.
 #include <cassert>
 
+#include "formats/formats.h"
 #include "platform/console.h"
 #include "quality/constraint.h"
 #include "quality/quality.h"
@@ -43,7 +44,7 @@ const EntryWindow& entry_window(int16 type) {
        {"  Code number of the 1st point:", "  Code number of the 2nd point:", nullptr, nullptr},
        41, 4, 2, false},
   };
-  assert(type >= 1 && type <= 4);
+  assert(type >= plane_constraint && type <= horizontal_plane_constraint);
   return windows[type - 1];
 }
 

@@ -29,6 +29,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "formats/formats.h"
+#include "formats/report_texts.h"
 #include "platform/console.h"
 #include "state/globals.h"
 #include "state/scratch.h"
@@ -61,7 +63,7 @@ real share_over(int16 d, int ni, const std::vector<int16>& coupled, const std::v
 
 // Cofactor of the adjusted value of the current observation.
 real adjusted_cofactor(int ni) {
-  real q = iadr[4] == 1 ? orientation_share(iadr[3], ni) : 0;
+  real q = iadr[iadr_code] == horizontal_direction ? orientation_share(iadr[iadr_ordinal], ni) : 0;
   for (int c = 1; c <= ni; ++c)
     for (int e = 1; e <= ni; ++e) q += a[c] * n[idx(icren[c], icren[e])] * a[e];
   return q;
@@ -82,12 +84,12 @@ bool test_value(real dv, real q, real& t) {
 }
 
 void write_row(int16 iob, real dv, real dobc, bool defined, real t) {
-  std::fprintf(fptr6, "%3d%7d%5d%6d%13.4Lf%10.2Lf%9.2Lf %12.4Lf%5d ", iob, iadr[1], iadr[2], iadr[5], ob, s, dv,
-               dobc, iadr[4]);
+  std::fprintf(fptr6, report_text::snooping_row, iob, iadr[iadr_from], iadr[iadr_to], iadr[iadr_third], ob, s, dv,
+               dobc, iadr[iadr_code]);
   if (defined)
-    std::fprintf(fptr6, "%6.2Lf\n", t);
+    print_line(fptr6, report_text::test_value, t);
   else
-    std::fprintf(fptr6, "%6s\n", "-");
+    print_line(fptr6, "%6s", "-");
 }
 
 }  // namespace
@@ -109,7 +111,7 @@ void dasn(int16 observ) {
     con::progress(iob - 1, observ);
     const real dv = observation_error();
     real t = 0;
-    const bool defined = test_value(dv, adjusted_cofactor(coordinate_terms(iadr[4])), t);
+    const bool defined = test_value(dv, adjusted_cofactor(coordinate_terms(iadr[iadr_code])), t);
     write_row(iob, dv, adjusted_value(dv), defined, t);
   }
   scratch.close();

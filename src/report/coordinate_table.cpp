@@ -13,61 +13,39 @@
 //   n1, idst    number of stations; station code of each index
 //   x, y, z     approximate coordinates, m
 //   xs          corrections of the unknowns 3i-2 (x), 3i-1 (y), 3i (z), cm
-//   icon        2 inner constraints (nothing fixed); otherwise nfs[1 .. kct] are fixed unknowns
-//   kct, nfs
+//   icon, kct, nfs  the fixed coordinates (station_fixed_mask)
 // Globals written
 //   xf, yf, zf  adjusted coordinates, m, indices 1 .. n1 (the arrays hold n1 + 1 elements)
 // Failure
 //   None.
 #include <cstdio>
 
+#include "formats/formats.h"
+#include "formats/report_texts.h"
 #include "state/globals.h"
 #include "report/report.h"
 
 namespace geofit {
 
-// Second line by the fixed coordinates of the station: bit 0 x, bit 1 y, bit 2 z. Each format
-// takes xf, yf, zf and then the corrections of the free coordinates in the order x, y, z.
-static const char* const second_line[8] = {
-    "       %13.3Lf%13.3Lf%13.3Lf  %8.2Lf %8.2Lf %8.2Lf\n",     // none
-    "       %13.3Lf%13.3Lf%13.3Lf           %8.2Lf %8.2Lf\n",   // X
-    "       %13.3Lf%13.3Lf%13.3Lf  %8.2Lf          %8.2Lf\n",   // Y
-    "       %13.3Lf%13.3Lf%13.3Lf                    %8.2Lf\n", // X and Y
-    "       %13.3Lf%13.3Lf%13.3Lf  %8.2Lf %8.2Lf\n",            // Z
-    "       %13.3Lf%13.3Lf%13.3Lf           %8.2Lf\n",          // X and Z
-    "       %13.3Lf%13.3Lf%13.3Lf  %8.2Lf\n",                   // Y and Z
-    nullptr};                                                    // X, Y and Z: no second line
-
-// Which of the station's unknowns 3s-2, 3s-1, 3s are held fixed, as bits 0, 1, 2.
-static int fixed_mask(int s) {
-  if (icon == 2) return 0;
-  int mask = 0;
-  for (int t = 1; t <= kct && t < static_cast<int>(nfs.size()); ++t) {
-    for (int c = 0; c < 3; ++c) {
-      if (nfs[t] == 3 * s - 2 + c) mask |= 1 << c;
-    }
-  }
-  return mask;
-}
-
 void wri_cor() {
-  for (int s = 1; s <= n1; ++s) xf[s] = yf[s] = zf[s] = 0;
-  for (int s = 1; s <= n1; ++s) {
+  for (int st = 1; st <= n1; ++st) xf[st] = yf[st] = zf[st] = 0;
+  for (int st = 1; st <= n1; ++st) {
     std::fprintf(fptr6, "\n");
-    std::fprintf(fptr6, " %4d   %12.3Lf %12.3Lf %12.3Lf\n", idst[s], x[s], y[s], z[s]);
-    xf[s] = x[s] + xs[3 * s - 2] / 100;
-    yf[s] = y[s] + xs[3 * s - 1] / 100;
-    zf[s] = z[s] + xs[3 * s] / 100;
+    print_line(fptr6, report_text::approximate_row, idst[st], x[st], y[st], z[st]);
+    xf[st] = x[st] + xs[3 * st - 2] / 100;
+    yf[st] = y[st] + xs[3 * st - 1] / 100;
+    zf[st] = z[st] + xs[3 * st] / 100;
 
-    const int mask = fixed_mask(s);
-    if (second_line[mask] == nullptr) continue;
+    // A station fixed in all three coordinates has no second line.
+    const int mask = station_fixed_mask(st);
+    if (mask == 7) continue;
     // The free corrections move to the front; a format ignores the values it does not convert.
     real free[3] = {0, 0, 0};
     int count = 0;
     for (int c = 0; c < 3; ++c) {
-      if ((mask & (1 << c)) == 0) free[count++] = xs[3 * s - 2 + c];
+      if ((mask & (1 << c)) == 0) free[count++] = xs[3 * st - 2 + c];
     }
-    std::fprintf(fptr6, second_line[mask], xf[s], yf[s], zf[s], free[0], free[1], free[2]);
+    print_line(fptr6, report_text::adjusted_row[mask], xf[st], yf[st], zf[st], free[0], free[1], free[2]);
   }
 }
 

@@ -18,8 +18,7 @@
 //               of the current Q are formed here
 //   sa2, ndf    a-posteriori variance factor, used when ndf > 0; without redundancy the
 //               cofactors are printed as they stand (factor 1)
-//   icon        1 fixed coordinates: nfs[1 .. kct] are the fixed unknowns
-//   kct, nfs
+//   icon, kct, nfs  the fixed coordinates (station_fixed_mask)
 // Round-off
 //   Every cofactor is taken through shown_cofactor, which shows a cofactor within its round-off
 //   bound as 0, and an eigenvalue below 0 by no more than the Newton tolerance, the accuracy the
@@ -42,6 +41,8 @@
 #include <limits>
 #include <string>
 
+#include "formats/formats.h"
+#include "formats/report_texts.h"
 #include "platform/console.h"
 #include "state/globals.h"
 #include "model/model.h"
@@ -58,95 +59,14 @@ static constexpr real newton_tolerance = 1e-08L;  // cm^2
 // axis has no x component and the formula's vector is no axis.
 static constexpr real axis_tolerance = 1e-9L;
 
-// Matrix lines by the fixed coordinates (bit 0 x, bit 1 y, bit 2 z); line r holds the
-// covariances of coordinate r with the coordinates 0 .. r, those of fixed coordinates as "-".
-static const char* const matrix_line[7][3] = {
-    {"              C(x,x)= %9.3Lf\n",  // none
-     "              C(x,y)= %9.3Lf    C(y,y)= %9.3Lf\n",
-     "              C(x,z)= %9.3Lf    C(y,z)= %9.3Lf    C(z,z)= %9.3Lf\n"},
-    {"              C(x,x)=   -   \n",  // x
-     "              C(x,y)=   -       C(y,y)= %9.3Lf\n",
-     "              C(x,z)=   -       C(y,z)= %9.3Lf     C(z,z)= %9.3Lf\n"},
-    {"              C(x,x)= %9.3Lf\n",  // y
-     "              C(x,y)=      -       C(y,y)=    -   \n",
-     "              C(x,z)= %9.3Lf    C(y,z)=    -        C(z,z)= %9.3Lf\n"},
-    {"              C(x,x)=   -   \n",  // x and y
-     "              C(x,y)=   -       C(y,y)=   -   \n",
-     "              C(x,z)=   -       C(y,z)=   -       C(z,z)= %9.3Lf\n"},
-    {"              C(x,x)= %9.3Lf\n",  // z
-     "              C(x,y)= %9.3Lf    C(y,y)= %9.3Lf\n",
-     "              C(x,z)=      -       C(y,z)=      -        C(z,z)=   -   \n"},
-    {"              C(x,x)=   -   \n",  // x and z
-     "              C(x,y)=   -       C(y,y)= %9.3Lf\n",
-     "              C(x,z)=   -       C(y,z)=      -       C(z,z)=   -   \n"},
-    {"              C(x,x)= %9.3Lf\n",  // y and z
-     "              C(x,y)=      -       C(y,y)=   -   \n",
-     "              C(x,z)=      -       C(y,z)=   -       C(z,z)=   -   \n"},
-};
-// Ellipse lines (major, minor semi-axis, orientation), for no fixed coordinate and for a fixed
-// x, y or z, which leaves only the yz, xz or xy ellipse in its own column.
-static const char* const ellipse_line[4][3] = {
-    {"                     a              %5.2Lf         %5.2Lf         %5.2Lf\n",  // none
-     "                     b              %5.2Lf         %5.2Lf         %5.2Lf\n",
-     "                     G             %8.4Lf      %8.4Lf      %8.4Lf\n"},
-    {"                     a                                            %5.2Lf\n",  // x
-     "                     b                                            %5.2Lf\n",
-     "                     G                                           %8.4Lf\n"},
-    {"                     a                             %5.2Lf               \n",  // y
-     "                     b                             %5.2Lf               \n",
-     "                     G                            %8.4Lf            \n"},
-    {"                     a              %5.2Lf                              \n",  // z
-     "                     b              %5.2Lf                              \n",
-     "                     G             %8.4Lf                        \n"},
-};
-static const char* const ellipsoid_line[3] = {
-    "                     a %17.2Lf       %8.4Lf         %8.4Lf\n",
-    "                     b %17.2Lf       %8.4Lf         %8.4Lf\n",
-    "                     c %17.2Lf       %8.4Lf         %8.4Lf\n"};
-
-// Writes one line of up to three values. A value without a figure (not finite) is written as
-// a dash right-aligned in the width of its conversion; every conversion is %W.PLf.
-static void put(const char* fmt, real v0 = 0, real v1 = 0, real v2 = 0) {
-  const real v[3] = {v0, v1, v2};
-  if (std::isfinite(v0) && std::isfinite(v1) && std::isfinite(v2)) {
-    std::fprintf(fptr6, fmt, v0, v1, v2);
-    return;
-  }
-  int t = 0;
-  for (const char* p = fmt; *p != '\0';) {
-    if (*p != '%') {
-      std::fputc(*p++, fptr6);
-      continue;
-    }
-    const char* end = std::strchr(p, 'f') + 1;
-    if (std::isfinite(v[t])) {
-      std::fprintf(fptr6, std::string(p, end).c_str(), v[t]);
-    } else {
-      std::fprintf(fptr6, "%*s", std::atoi(p + 1), "-");
-    }
-    ++t;
-    p = end;
-  }
-}
-
-// Which of the station's unknowns 3s-2, 3s-1, 3s are held fixed, as bits 0, 1, 2.
-static int fixed_mask(int s) {
-  if (icon != 1) return 0;
-  int mask = 0;
-  for (int t = 1; t <= kct && t < static_cast<int>(nfs.size()); ++t) {
-    for (int c = 0; c < 3; ++c) {
-      if (nfs[t] == 3 * s - 2 + c) mask |= 1 << c;
-    }
-  }
-  return mask;
-}
+namespace text = report_text;
 
 // ----------------------------------------------------------------------------------------------
 // Error ellipsoid. c is the full symmetric covariance block, cm^2, rows and columns x, y, z.
 
 // Value of the characteristic cubic L^3 + a1 L^2 + a2 L + a3 and of its derivative.
-static real cubic(const real a[3], real l) { return l * l * l + a[0] * (l * l) + a[1] * l + a[2]; }
-static real slope(const real a[3], real l) { return 3 * l * l + 2 * a[0] * l + a[1]; }
+static real cubic(const real co[3], real lam) { return lam * lam * lam + co[0] * (lam * lam) + co[1] * lam + co[2]; }
+static real slope(const real co[3], real lam) { return 3 * lam * lam + 2 * co[0] * lam + co[1]; }
 
 // Start value -num/den; a vanishing den (zero trace, or a2 = 0 for a block of rank one or
 // less) starts at 0, which is then a root of a positive semi-definite block. A vanishing num
@@ -158,58 +78,58 @@ static real start_value(real num, real den) { return den != 0 && num != 0 ? -num
 // from which a further step would still be longer than the tolerance is no root: Newton met a
 // zero slope, or ran out of steps. A root below 0 by no more than the tolerance is 0: a block
 // of covariances has none below 0, and the solver cannot tell it from 0.
-static real eigenvalue(const real a[3], real start) {
-  real l = start;
-  if (cubic(a, start) != 0) {
-    l = soleq(a[0], a[1], a[2], start, newton_tolerance);
-    const real f = cubic(a, l);
-    const real d = slope(a, l);
+static real eigenvalue(const real co[3], real start) {
+  real lam = start;
+  if (cubic(co, start) != 0) {
+    lam = soleq(co[0], co[1], co[2], start, newton_tolerance);
+    const real f = cubic(co, lam);
+    const real d = slope(co, lam);
     if (f != 0 && (d == 0 || dfabs(f / d) > newton_tolerance)) return no_figure;
   }
-  return l < 0 && l >= -newton_tolerance ? 0 : l;
+  return lam < 0 && lam >= -newton_tolerance ? 0 : lam;
 }
 
-// The closed formula for the axis of eigenvalue l, v = (1, vy, vz). False where it divides by
+// The closed formula for the axis of eigenvalue lam, v = (1, vy, vz). False where it divides by
 // zero or where its vector is no axis (see axis_tolerance).
-static bool formula_axis(const real c[3][3], real l, real v[3]) {
-  const real dz = c[2][2] - l;
+static bool formula_axis(const real c[3][3], real lam, real v[3]) {
+  const real dz = c[2][2] - lam;
   if (dz == 0) return false;
-  const real c1 = (c[1][1] - l) - c[1][2] * c[1][2] / dz;
+  const real c1 = (c[1][1] - lam) - c[1][2] * c[1][2] / dz;
   if (c1 == 0) return false;
   const real c2 = c[1][2] * c[0][2] / dz - c[0][1];
   v[0] = 1;
   v[1] = c2 / c1;
   v[2] = (-c[0][2] - c[1][2] * v[1]) / dz;
-  real scale = dfabs(l);
+  real scale = dfabs(lam);
   for (int p = 0; p < 3; ++p) {
     for (int q = 0; q < 3; ++q) scale = std::fmax(scale, dfabs(c[p][q]));
   }
-  const real first_row = (c[0][0] - l) + c[0][1] * v[1] + c[0][2] * v[2];
+  const real first_row = (c[0][0] - lam) + c[0][1] * v[1] + c[0][2] * v[2];
   return std::isfinite(first_row) &&
          dfabs(first_row) <= axis_tolerance * scale * (1 + dfabs(v[1]) + dfabs(v[2]));
 }
 
-static real dot(const real a[3], const real b[3]) {
-  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+static real dot(const real p[3], const real q[3]) {
+  return p[0] * q[0] + p[1] * q[1] + p[2] * q[2];
 }
 
-// Axis of eigenvalue l where the closed formula has none. For a simple eigenvalue the rows of
-// C - l I span a plane and their cross product is the axis; the largest of the three products
+// Axis of eigenvalue lam where the closed formula has none. For a simple eigenvalue the rows of
+// C - lam I span a plane and their cross product is the axis; the largest of the three products
 // is the most accurate. A multiple eigenvalue leaves rank one or none: every vector orthogonal
 // to the non-zero rows is an axis, and the coordinate axis least aligned with the largest row,
 // made orthogonal to it, is taken, so that a block without correlations gives the axes x, y, z.
-static void fallback_axis(const real c[3][3], real l, real v[3]) {
+static void fallback_axis(const real c[3][3], real lam, real v[3]) {
   real row[3][3];
   for (int p = 0; p < 3; ++p) {
-    for (int q = 0; q < 3; ++q) row[p][q] = c[p][q] - (p == q ? l : 0);
+    for (int q = 0; q < 3; ++q) row[p][q] = c[p][q] - (p == q ? lam : 0);
   }
   static const int pair[3][2] = {{0, 1}, {0, 2}, {1, 2}};
   real best = 0;
   for (const auto& pr : pair) {
-    const real* r = row[pr[0]];
-    const real* s = row[pr[1]];
-    const real w[3] = {r[1] * s[2] - r[2] * s[1], r[2] * s[0] - r[0] * s[2],
-                       r[0] * s[1] - r[1] * s[0]};
+    const real* ra = row[pr[0]];
+    const real* rb = row[pr[1]];
+    const real w[3] = {ra[1] * rb[2] - ra[2] * rb[1], ra[2] * rb[0] - ra[0] * rb[2],
+                       ra[0] * rb[1] - ra[1] * rb[0]};
     const real norm = dot(w, w);
     if (norm > best) {
       best = norm;
@@ -217,20 +137,20 @@ static void fallback_axis(const real c[3][3], real l, real v[3]) {
     }
   }
   if (best > 0) return;
-  const real* r = row[0];
+  const real* ra = row[0];
   real rr = 0;
   for (const auto& candidate : row) {
     const real cc = dot(candidate, candidate);
     if (cc > rr) {
       rr = cc;
-      r = candidate;
+      ra = candidate;
     }
   }
-  int k = 0;
+  int least = 0;
   for (int t = 1; t < 3; ++t) {
-    if (dfabs(r[t]) < dfabs(r[k])) k = t;
+    if (dfabs(ra[t]) < dfabs(ra[least])) least = t;
   }
-  for (int t = 0; t < 3; ++t) v[t] = (t == k ? 1 : 0) - (rr > 0 ? r[k] / rr * r[t] : 0);
+  for (int t = 0; t < 3; ++t) v[t] = (t == least ? 1 : 0) - (rr > 0 ? ra[least] / rr * ra[t] : 0);
 }
 
 // Azimuth and vertical angle (grads) of the axis along v. The end named is the one of the
@@ -257,29 +177,27 @@ static void axis_angles(real v[3], real& azimuth, real& vertical) {
 static void write_ellipsoid(const real c[3][3]) {
   const real cxx = c[0][0], cyy = c[1][1], czz = c[2][2];
   const real cxy = c[0][1], cxz = c[0][2], cyz = c[1][2];
-  const real a[3] = {
+  const real co[3] = {
       -(cxx + cyy + czz),
       -(cxy * cxy + cxz * cxz + cyz * cyz - cyy * cxx - czz * cxx - cyy * czz),
       -(cxx * cyy * czz + 2 * cxy * cxz * cyz - cxx * (cyz * cyz) - cyy * (cxz * cxz) -
         czz * (cxy * cxy))};
-  const real start[3] = {-a[0], start_value(a[1], a[0]), start_value(a[2], a[1])};
+  const real start[3] = {-co[0], start_value(co[1], co[0]), start_value(co[2], co[1])};
 
   std::fprintf(fptr6, "\n");
-  std::fprintf(fptr6, "              ERROR ELLIPSOID\n\n");
-  std::fprintf(fptr6, "                  semiaxes         length             orientation\n");
-  std::fprintf(fptr6, "                                    (mm)                 (grad)\n");
-  std::fprintf(fptr6,
-               "                                                azimuth      vertical angle\n");
+  print_line(fptr6, text::error_ellipsoid);
+  std::fprintf(fptr6, "\n");
+  for (const char* heading : text::ellipsoid_heading) print_line(fptr6, heading);
   for (int t = 0; t < 3; ++t) {
-    const real l = eigenvalue(a, start[t]);
+    const real lam = eigenvalue(co, start[t]);
     real length = no_figure, azimuth = no_figure, vertical = no_figure;
-    if (std::isfinite(l)) {
-      if (l >= 0) length = 10 * dsqrt(l);
+    if (std::isfinite(lam)) {
+      if (lam >= 0) length = 10 * dsqrt(lam);
       real v[3];
-      if (!formula_axis(c, l, v)) fallback_axis(c, l, v);
+      if (!formula_axis(c, lam, v)) fallback_axis(c, lam, v);
       axis_angles(v, azimuth, vertical);
     }
-    put(ellipsoid_line[t], length, azimuth, vertical);
+    print_figures(fptr6, text::ellipsoid_axis[t], length, azimuth, vertical);
   }
 }
 
@@ -308,53 +226,49 @@ static void write_ellipses(const real c[3][3], int mask) {
   }
   const int variant = mask == 4 ? 3 : mask;
   std::fprintf(fptr6, "\n\n");
-  std::fprintf(fptr6, "              ERROR ELLIPSES\n");
-  std::fprintf(fptr6, "              (projection of the ellipsoid on the 3 planes - xy,xz,yz)\n");
+  print_line(fptr6, text::error_ellipses);
+  print_line(fptr6, text::projection);
   std::fprintf(fptr6, "\n");
-  std::fprintf(fptr6, "                                      xy            xz            yz");
-  std::fprintf(fptr6, "\n");
-  std::fprintf(fptr6, "                semiaxes(mm)\n");
-  put(ellipse_line[variant][0], fig[0][0], fig[1][0], fig[2][0]);
-  put(ellipse_line[variant][1], fig[0][1], fig[1][1], fig[2][1]);
-  std::fprintf(fptr6, "               azimuth(grad)\n");
-  put(ellipse_line[variant][2], fig[0][2], fig[1][2], fig[2][2]);
+  print_line(fptr6, text::planes);
+  print_line(fptr6, text::semiaxes);
+  print_figures(fptr6, text::ellipse_row[variant][0], fig[0][0], fig[1][0], fig[2][0]);
+  print_figures(fptr6, text::ellipse_row[variant][1], fig[0][1], fig[1][1], fig[2][1]);
+  print_line(fptr6, text::azimuth);
+  print_figures(fptr6, text::ellipse_row[variant][2], fig[0][2], fig[1][2], fig[2][2]);
 }
 
 // ----------------------------------------------------------------------------------------------
 
 static void write_matrix(const real c[3][3], int mask) {
-  std::fprintf(fptr6, "              COVARIANCE MATRIX (mm**2)\n");
-  for (int r = 0; r < 3; ++r) {
+  print_line(fptr6, text::covariance_matrix);
+  for (int p = 0; p < 3; ++p) {
     real shown[3] = {0, 0, 0};
     int count = 0;
-    for (int q = 0; q <= r; ++q) {
-      if ((mask & ((1 << q) | (1 << r))) == 0) shown[count++] = c[q][r] * 100;
+    for (int q = 0; q <= p; ++q) {
+      if ((mask & ((1 << q) | (1 << p))) == 0) shown[count++] = c[q][p] * 100;
     }
-    put(matrix_line[mask][r], shown[0], shown[1], shown[2]);
+    print_figures(fptr6, text::matrix_row[mask][p], shown[0], shown[1], shown[2]);
   }
 }
 
 void ellxyz() {
-  static const char* const constant[3] = {"(the coordinate x remains constant)\n",
-                                          "(the coordinate y remains constant)\n",
-                                          "(the coordinate z remains constant)\n"};
   con::ProgressStep step("estimating the accuracy");
   const real factor = ndf > 0 ? sa2 : 1;
   roundoff_bounds();
-  for (int s = 1; s <= n1; ++s) {
-    con::progress(s - 1, n1);
-    const int mask = fixed_mask(s);
+  for (int st = 1; st <= n1; ++st) {
+    con::progress(st - 1, n1);
+    const int mask = station_fixed_mask(st);
     if (mask == 7) continue;
     real c[3][3];
     for (int p = 0; p < 3; ++p) {
-      for (int q = 0; q < 3; ++q) c[p][q] = factor * shown_cofactor(3 * s - 2 + p, 3 * s - 2 + q);
+      for (int q = 0; q < 3; ++q) c[p][q] = factor * shown_cofactor(3 * st - 2 + p, 3 * st - 2 + q);
     }
     std::fprintf(fptr6, "\n");
-    std::fprintf(fptr6, " Point: %2d", idst[s]);
+    std::fprintf(fptr6, text::point, idst[st]);
     if (mask != 0) {
       std::fprintf(fptr6, "\n");
       for (int t = 0; t < 3; ++t) {
-        if (mask & (1 << t)) std::fprintf(fptr6, "%s", constant[t]);
+        if (mask & (1 << t)) print_line(fptr6, text::constant[t]);
       }
     }
     std::fprintf(fptr6, "\n\n");

@@ -6,6 +6,8 @@ namespace geofit {
 
 void first_label();      // report header up to the coordinate table headings of section 1.1
 void wri_cor();          // coordinate rows; sets xf, yf, zf
+// The coordinates of a station (its index) that the datum holds fixed, as bits x 1, y 2, z 4.
+int station_fixed_mask(int station);
 void ellxyz();           // covariance matrix, error ellipsoid and ellipses of every station
 // Cofactor Q(p, q) of the solution as every figure of the report takes it: 0 within its round-off.
 real shown_cofactor(long p, long q);

@@ -19,73 +19,70 @@
 #include <cstdio>
 #include <string>
 
+#include "formats/formats.h"
+#include "formats/report_texts.h"
 #include "state/globals.h"
 #include "report/report.h"
 
 namespace geofit {
 
-// Fixed-points line: R9 (47 characters), 6 per point, filled to 104 characters.
-static constexpr int fixed_line_head = 47;
-static constexpr int fixed_line_width = 104;
-static constexpr int max_fixed_points = 9;
+namespace text = report_text;
 
 static void write_fixed_points() {
-  static const char* const letters[8] = {"", "x  ", "y  ", "z  ", "xy ", "xz ", "yz ", "xyz"};
-  std::fprintf(fptr6, " Fixed Coordinates                       \n");
-  std::fprintf(fptr6, "                                 Fixed points: ");
+  print_line(fptr6, text::fixed_frame);
+  std::fprintf(fptr6, "%s", text::fixed_points);
   // The lists hold nine points; a larger count cannot name any further point.
   const int count = total_number_of_fix_points;
-  for (int t = 1; t <= count && t <= max_fixed_points; ++t) {
-    std::fprintf(fptr6, "%3d", fix_point[t]);
+  for (int t = 1; t <= count && t <= text::max_fixed_points; ++t) {
+    std::fprintf(fptr6, text::fixed_point, fix_point[t]);
     const int type = fix_cor[t];
-    if (type >= 1 && type <= 7) std::fprintf(fptr6, "%s", letters[type]);
+    if (type >= 1 && type <= 7) std::fprintf(fptr6, "%s", text::fix_type_letters[type]);
   }
   // A single point is ended by the newline that opens the rank-deficiency line; the entry form
   // never lets a tenth point in, so no fill is defined beyond nine.
-  if (count >= 2 && count <= max_fixed_points) {
-    std::fprintf(fptr6, "%*s\n", fixed_line_width - fixed_line_head - 6 * count, "");
+  const int head = static_cast<int>(sizeof text::fixed_points) - 1;
+  if (count >= 2 && count <= text::max_fixed_points) {
+    std::fprintf(fptr6, "%*s\n", text::fixed_points_width - head - 6 * count, "");
   }
 }
 
 void first_label() {
-  const std::string rule85(85, '_');
-  const std::string rule78(78, '_');
-  std::fprintf(fptr6, "%s\n\n", rule85.c_str());
-  std::fprintf(fptr6,
-               " ADJUSTMENT OF 3D SURVEYING NETWORK IN A LOCAL CARTESIAN (Oxyz) COORDINATE SYSTEM  \n\n");
-  std::fprintf(fptr6,
-               "  - the z vertical axis concides with the direction of the local gravity vector             \n");
-  std::fprintf(fptr6,
-               "  - the xy plane        concides with the local horizontal plane in the network area       \n");
-  std::fprintf(fptr6,
-               "  - the instrument's levelling errors are not estimated through the math model       \n");
-  std::fprintf(fptr6, "%s\n\n", rule85.c_str());
-  std::fprintf(fptr6, " (*) PROJECT NAME: %8s                                                     \n",
-               projectname.c_str());
+  const std::string rule85(text::banner_rule, '_');
+  const std::string rule78(text::legend_rule, '_');
+  print_line(fptr6, rule85.c_str());
+  print_line(fptr6, "");
+  print_line(fptr6, text::title);
+  print_line(fptr6, "");
+  for (const char* assumption : text::model) print_line(fptr6, assumption);
+  print_line(fptr6, rule85.c_str());
+  print_line(fptr6, "");
+  print_line(fptr6, text::project_name, projectname.c_str());
 
-  std::fprintf(fptr6, " (*) REFERENCE FRAME DEFINITION:");
-  if (icon == 1) write_fixed_points();
-  if (icon == 2) std::fprintf(fptr6, " Inner Constraints (FREE NETWORK)       \n");
-  std::fprintf(fptr6, "\n     The rank deficiency in this network is: %d\n", iflag);
-
-  std::fprintf(fptr6, "%s\n\n", rule78.c_str());
-  std::fprintf(fptr6, "  Internal code numbers for the identification of the observation type:\n\n");
-  std::fprintf(fptr6, "   1:  horizontal direction\n");
-  std::fprintf(fptr6, "   2:  horizontal angle\n");
-  std::fprintf(fptr6, "   3:  horizontal distance\n");
-  std::fprintf(fptr6, "   4:  spatial (3d) distance\n");
-  std::fprintf(fptr6, "   5:  zenith angle\n");
-  std::fprintf(fptr6, "   6:  height differences\n");
+  std::fprintf(fptr6, "%s", text::frame_definition);
+  if (icon == fixed_coordinates) write_fixed_points();
+  if (icon == inner_constraints) print_line(fptr6, text::free_frame);
   std::fprintf(fptr6, "\n");
-  std::fprintf(fptr6, "%s\n\n", rule78.c_str());
+  print_line(fptr6, text::rank_deficiency, iflag);
 
-  std::fprintf(fptr6, " 1. FIRST SOLUTION (No Geometrical constraint has been tested)\n\n\n");
-  std::fprintf(fptr6, " 1.1 SOLUTION OF THE NORMAL EQUATIONS:\n\n");
-  std::fprintf(fptr6,
-               "  Station          Approximate  Coordinates               Corrections\n"
-               "                     Adjusted Coordinates\n");
-  std::fprintf(fptr6, "                 X            Y            Z         dX      dY       dZ\n");
-  std::fprintf(fptr6, "                (m)          (m)          (m)       (cm)    (cm)     (cm)\n\n");
+  print_line(fptr6, rule78.c_str());
+  print_line(fptr6, "");
+  print_line(fptr6, text::legend);
+  print_line(fptr6, "");
+  for (int code = 1; code <= 6; ++code) print_line(fptr6, text::legend_codes[code]);
+  print_line(fptr6, "");
+  print_line(fptr6, rule78.c_str());
+  print_line(fptr6, "");
+
+  print_line(fptr6, text::first_solution);
+  print_line(fptr6, "");
+  print_line(fptr6, "");
+  print_line(fptr6, text::normal_equations, 1);
+  print_line(fptr6, "");
+  print_line(fptr6, text::table_station);
+  print_line(fptr6, text::table_adjusted);
+  print_line(fptr6, text::first_table_axes);
+  print_line(fptr6, text::first_table_units);
+  print_line(fptr6, "");
 }
 
 }  // namespace geofit

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -31,6 +32,9 @@ long double carried(long double v) {
 }
 
 std::string read_file(const std::string& path, const std::string& shown) {
+  // A directory opens for reading but gives no byte: it is no file of a run.
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) throw Refused(shown + ": cannot be read (" + std::strerror(EISDIR) + ")");
   std::ifstream in(path, std::ios::binary);
   if (!in) throw Refused(shown + ": cannot be read (" + std::strerror(errno) + ")");
   std::ostringstream text;
@@ -66,7 +70,7 @@ void check_report(const Report& report, const std::vector<CoordinateRecord>& coo
     const ObservationResult& o = s.observations[t];
     if (t >= observations.size()) refuse(o.line, obn + " has no observation " + std::to_string(o.number));
     const ObservationRecord& r = observations[t];
-    if (r.from != o.from || r.to != o.to || r.third != o.third || r.type != o.type || printed(carried(r.value), 4) != o.observed ||
+    if (r.from != o.from || r.to != o.to || r.third != o.third || r.code != o.type || printed(carried(r.value), 4) != o.observed ||
         printed(carried(r.mse), 2) != o.mse)
       refuse(o.line, "observation " + std::to_string(o.number) + " differs from " + obn + " line " + std::to_string(r.line));
   }
@@ -83,8 +87,10 @@ Run read_run(const std::string& dir, const std::string& name) {
   const std::string report = read_file(base + ".sl1", name + ".sl1");
   run.coordinate_text = read_file(base + ".cor", name + ".cor");
   run.observation_text = read_file(base + ".obn", name + ".obn");
-  run.coordinates = read_coordinates(run.coordinate_text, name + ".cor");
-  run.observations = read_observations(run.observation_text, name + ".obn");
+  ProjectRecords project =
+      check_project_files(run.coordinate_text, name + ".cor", run.observation_text, name + ".obn");
+  run.coordinates = std::move(project.coordinates);
+  run.observations = std::move(project.observations);
   run.report = read_report(report, name + ".sl1");
   check_report(run.report, run.coordinates, run.observations, name);
   return run;

@@ -139,7 +139,7 @@ const char* type_name(int type) {
   return type >= 1 && type <= observation_types ? names[type] : "";
 }
 
-const char* value_unit(int type) { return type == 3 || type == 4 || type == 6 ? "m" : "grad"; }
-const char* error_unit(int type) { return type == 3 || type == 4 || type == 6 ? "cm" : "cc"; }
+const char* value_unit(int type) { return is_length(type) ? "m" : "grad"; }
+const char* error_unit(int type) { return is_length(type) ? "cm" : "cc"; }
 
 }  // namespace geofit::results

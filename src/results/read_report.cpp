@@ -7,12 +7,37 @@
 #include <string>
 #include <unordered_set>
 
+#include "formats/report_texts.h"
 #include "results/results.h"
 
 namespace geofit::results {
 namespace {
 
-const std::string rule85(85, '_'), rule78(78, '_'), rule69(69, '_');
+namespace text = report_text;
+
+const std::string rule85(text::banner_rule, '_'), rule78(text::legend_rule, '_'), rule69(text::constraints_rule, '_');
+
+// A numbered heading of solution k, as the writers print it.
+std::string heading(const char* layout, int k) {
+  char line[160];
+  std::snprintf(line, sizeof line, layout, k);
+  return line;
+}
+
+// The same in quotes, as a message names it.
+std::string quoted_heading(const char* layout, int k) {
+  std::string quoted(1, '"');
+  quoted += heading(layout, k);
+  quoted += '"';
+  return quoted;
+}
+
+// A layout of the writers in which a dash may stand for any figure (%W.PLf read as %W.PLD).
+std::string dashes_allowed(std::string_view layout) {
+  std::string out(layout);
+  for (size_t at = out.find("Lf"); at != std::string::npos; at = out.find("Lf", at)) out[++at] = 'D';
+  return out;
+}
 
 // The report as a sequence of lines, consumed in order.
 class Lines {
@@ -82,20 +107,23 @@ int whole(const Lines& in, double v, int lo, int hi, const std::string& what, in
   return static_cast<int>(v);
 }
 
-// Fix-type letters of the header, three characters each, by the bits x 1, y 2, z 4.
-const char* const fix_letters[8] = {"", "x  ", "y  ", "xy ", "z  ", "xz ", "yz ", "xyz"};
-
-constexpr int fixed_line_head = 47, fixed_line_width = 104, max_fixed_points = 9;
+// The fixed coordinates of a fix type's letters, as bits x 1, y 2, z 4.
+int fixed_bits(std::string_view letters) {
+  int bits = 0;
+  for (char c : letters)
+    if (c != ' ') bits |= 1 << (c - 'x');
+  return bits;
+}
 
 void read_fixed_points(Lines& in, Report& r) {
   const int at = in.line();
   r.fixed_points_line = at;
-  const std::string head = "                                 Fixed points: ";
+  const std::string head = text::fixed_points;
   std::string_view l = in.take("the fixed points");
   if (l.substr(0, head.size()) != head) in.refuse("\"Fixed points:\" expected", at);
   l.remove_prefix(head.size());
   while (!l.empty() && l.find_first_not_of(' ') != std::string_view::npos &&
-         static_cast<int>(r.fixed_points.size()) < max_fixed_points) {
+         static_cast<int>(r.fixed_points.size()) < text::max_fixed_points) {
     // "%3d" and three letters.
     size_t i = 0;
     while (i < l.size() && l[i] == ' ') ++i;
@@ -107,12 +135,12 @@ void read_fixed_points(Lines& in, Report& r) {
     p.code = std::stoi(std::string(l.substr(digits, i - digits)));
     if (p.code < 1 || p.code > 32767) in.refuse("a fixed point code is outside 1 ... 32767", at);
     l.remove_prefix(i);
-    for (int mask = 1; mask < 8; ++mask) {
-      if (l.substr(0, 3) == fix_letters[mask]) p.fixed = mask;
+    for (int type = 1; type <= 7; ++type) {
+      if (l.substr(0, 3) == text::fix_type_letters[type]) p.letters = text::fix_type_letters[type];
     }
-    if (p.fixed == 0) in.refuse("the fix type of point " + std::to_string(p.code) + " expected", at);
-    p.letters = std::string(fix_letters[p.fixed]);
+    if (p.letters.empty()) in.refuse("the fix type of point " + std::to_string(p.code) + " expected", at);
     while (p.letters.back() == ' ') p.letters.pop_back();
+    p.fixed = fixed_bits(p.letters);
     l.remove_prefix(3);
     r.fixed_points.push_back(p);
   }
@@ -120,7 +148,7 @@ void read_fixed_points(Lines& in, Report& r) {
   if (count == 0) in.refuse("no fixed point is listed", at);
   // Two to nine points fill the line with blanks and end it; one point is ended by the line
   // feed that opens the rank-deficiency line.
-  const size_t fill = count >= 2 ? fixed_line_width - fixed_line_head - 6 * count : 0;
+  const size_t fill = count >= 2 ? text::fixed_points_width - head.size() - 6 * count : 0;
   if (l != std::string(fill, ' ')) in.refuse("the fixed points line does not end as it must", at);
   if (count >= 2) in.blanks(1);
 }
@@ -128,80 +156,60 @@ void read_fixed_points(Lines& in, Report& r) {
 void read_header(Lines& in, Report& r) {
   in.literal(rule85);
   in.blanks(1);
-  in.literal(" ADJUSTMENT OF 3D SURVEYING NETWORK IN A LOCAL CARTESIAN (Oxyz) COORDINATE SYSTEM  ");
+  in.literal(text::title);
   in.blanks(1);
-  in.literal("  - the z vertical axis concides with the direction of the local gravity vector             ");
-  in.literal("  - the xy plane        concides with the local horizontal plane in the network area       ");
-  in.literal("  - the instrument's levelling errors are not estimated through the math model       ");
+  for (const char* assumption : text::model) in.literal(assumption);
   in.literal(rule85);
   in.blanks(1);
   r.project_line = in.line();
-  in.fields(" (*) PROJECT NAME: %8s                                                     ", "the project name",
-            &r.project);
+  in.fields(text::project_name, "the project name", &r.project);
   const int at = in.line();
   const std::string_view frame = in.take("the reference frame definition");
-  if (frame == " (*) REFERENCE FRAME DEFINITION: Inner Constraints (FREE NETWORK)       ") {
+  if (frame == std::string(text::frame_definition) + text::free_frame) {
     r.free_network = true;
     in.blanks(1);
-  } else if (frame == " (*) REFERENCE FRAME DEFINITION: Fixed Coordinates                       ") {
+  } else if (frame == std::string(text::frame_definition) + text::fixed_frame) {
     read_fixed_points(in, r);
   } else {
     in.refuse("the reference frame definition expected", at);
   }
   const int rank_line = in.line();
-  const auto rank = in.fields("     The rank deficiency in this network is: %d", "the rank deficiency");
+  const auto rank = in.fields(text::rank_deficiency, "the rank deficiency");
   r.rank_deficiency = whole(in, rank[0], 4, 7, "the rank deficiency", rank_line);
   in.literal(rule78);
   in.blanks(1);
-  in.literal("  Internal code numbers for the identification of the observation type:");
+  in.literal(text::legend);
   in.blanks(1);
-  for (int t = 1; t <= observation_types; ++t)
-    in.literal("   " + std::to_string(t) + ":  " + (t == 4 ? std::string("spatial (3d) distance")
-                                                     : t == 6 ? std::string("height differences")
-                                                              : std::string(type_name(t))));
+  for (int t = 1; t <= observation_types; ++t) in.literal(text::legend_codes[t]);
   in.blanks(1);
   in.literal(rule78);
   in.blanks(1);
-  in.literal(" 1. FIRST SOLUTION (No Geometrical constraint has been tested)");
+  in.literal(text::first_solution);
   in.blanks(2);
-  in.literal(" 1.1 SOLUTION OF THE NORMAL EQUATIONS:");
+  in.literal(heading(text::normal_equations, 1));
   in.blanks(1);
-  in.literal("  Station          Approximate  Coordinates               Corrections");
-  in.literal("                     Adjusted Coordinates");
-  in.literal("                 X            Y            Z         dX      dY       dZ");
-  in.literal("                (m)          (m)          (m)       (cm)    (cm)     (cm)");
+  in.literal(text::table_station);
+  in.literal(text::table_adjusted);
+  in.literal(text::first_table_axes);
+  in.literal(text::first_table_units);
   in.blanks(1);
-}
-
-// Second line of a station in the coordinate table by its fixed coordinates (bits x 1, y 2,
-// z 4): the adjusted coordinates and the corrections of the free coordinates.
-const char* const adjusted_line[7] = {
-    "       %13.3Lf%13.3Lf%13.3Lf  %8.2Lf %8.2Lf %8.2Lf",  // none
-    "       %13.3Lf%13.3Lf%13.3Lf           %8.2Lf %8.2Lf",  // x
-    "       %13.3Lf%13.3Lf%13.3Lf  %8.2Lf          %8.2Lf",  // y
-    "       %13.3Lf%13.3Lf%13.3Lf                    %8.2Lf",  // x and y
-    "       %13.3Lf%13.3Lf%13.3Lf  %8.2Lf %8.2Lf",  // z
-    "       %13.3Lf%13.3Lf%13.3Lf           %8.2Lf",  // x and z
-    "       %13.3Lf%13.3Lf%13.3Lf  %8.2Lf",  // y and z
-};
-
-int fixed_mask(const Report& r, int code) {
-  int mask = 0;
-  if (r.free_network) return 0;
-  for (const FixedPoint& p : r.fixed_points)
-    if (p.code == code) mask |= p.fixed;
-  return mask;
 }
 
 void read_table(Lines& in, const Report& r, Solution& s, const Solution* first) {
+  // The unknowns of the header's fixed coordinates, each station numbered by its code, for the
+  // writers' own rule of which lines a station has.
+  std::vector<long> fixed;
+  for (const FixedPoint& p : r.fixed_points)
+    for (int c = 0; c < 3; ++c)
+      if (p.fixed & (1 << c)) fixed.push_back(3L * p.code - 2 + c);
   for (;;) {
     in.blanks(1);
     if (in.peek().empty()) break;
     StationResult st;
     st.table_line = in.line();
-    const auto a = in.fields(" %4d   %12.3Lf %12.3Lf %12.3Lf", "the approximate coordinates of a station");
+    const auto a = in.fields(text::approximate_row, "the approximate coordinates of a station");
     st.code = whole(in, a[0], 1, 32767, "the station code", st.table_line);
-    st.fixed = fixed_mask(r, st.code);
+    st.fixed = fixed_mask(fixed.data(), static_cast<long>(fixed.size()), st.code);
     for (int c = 0; c < 3; ++c) st.approximate[c] = a[c + 1];
     const std::size_t index = s.stations.size();
     if (first) {
@@ -218,7 +226,7 @@ void read_table(Lines& in, const Report& r, Solution& s, const Solution* first) 
     if (st.fixed == 7) {
       for (int c = 0; c < 3; ++c) st.adjusted[c] = st.approximate[c];
     } else {
-      const auto b = in.fields(adjusted_line[st.fixed], "the adjusted coordinates of station " + std::to_string(st.code));
+      const auto b = in.fields(text::adjusted_row[st.fixed], "the adjusted coordinates of station " + std::to_string(st.code));
       size_t next = 3;
       for (int c = 0; c < 3; ++c) {
         st.adjusted[c] = b[c];
@@ -250,20 +258,20 @@ void read_data(Lines& in, Solution& s, const Solution* first) {
   auto is_code = [&](int code) { return codes.count(code) > 0; };
   in.blanks(1);
   const int at = in.line();
-  const auto k = in.fields(" %d.2 ADJUSTED DATA:", "\" " + std::to_string(s.number) + ".2 ADJUSTED DATA:\"");
-  if (k[0] != s.number) in.refuse("\" " + std::to_string(s.number) + ".2 ADJUSTED DATA:\" expected", at);
+  const std::string title = quoted_heading(text::adjusted_data, s.number);
+  const auto k = in.fields(text::adjusted_data, title);
+  if (k[0] != s.number) in.refuse(title + " expected", at);
   in.blanks(1);
   const int head = in.line();
   const std::string_view header = in.take("the header of the adjusted data");
-  if (header == "  a/a   from  to   (to)    observed     m.s.e    error    adjusted   code   ti" && s.number == 1)
+  if (header == text::snooping_heading && s.number == 1)
     s.snooping = true;
-  else if (header != "  a/a   from  to   (to)    observed     m.s.e    error    adjusted     code")
+  else if (header != text::data_heading)
     in.refuse("the header of the adjusted data expected", head);
-  in.literal("                            value                          value");
-  in.literal("                           (grad/m)    (cc/cm)  (cc/cm)   (grad/m)");
+  in.literal(text::data_values);
+  in.literal(text::data_units);
   in.blanks(1);
-  const char* row = s.snooping ? "%3d%7d%5d%6d%13.4Lf%10.2Lf%9.2Lf %12.4Lf%5d %6.2LD"
-                               : " %3d%7d%5d%6d%13.4Lf%10.2Lf%9.2Lf %12.4Lf%7d";
+  const std::string row = s.snooping ? text::snooping_row + dashes_allowed(text::test_value) : text::data_row;
   while (!in.at_end() && !in.peek().empty()) {
     ObservationResult o;
     o.line = in.line();
@@ -280,7 +288,7 @@ void read_data(Lines& in, Solution& s, const Solution* first) {
     o.adjusted = v[7];
     o.type = whole(in, v[8], 1, observation_types, "the observation type", o.line);
     if (s.snooping) o.ti = v[9];
-    if (!is_code(o.from) || !is_code(o.to) || (o.type == 2 && !is_code(o.third)))
+    if (!is_code(o.from) || !is_code(o.to) || (o.type == horizontal_angle && !is_code(o.third)))
       in.refuse("the observation names a station that is not in the coordinate table", o.line);
     if (first) {
       const size_t t = s.observations.size();
@@ -301,18 +309,19 @@ void read_data(Lines& in, Solution& s, const Solution* first) {
 void read_statistics(Lines& in, Solution& s) {
   in.blanks(2);
   const int at = in.line();
-  const auto k = in.fields(" %d.3 A-POSTERIORI ERRORS:", "\" " + std::to_string(s.number) + ".3 A-POSTERIORI ERRORS:\"");
-  if (k[0] != s.number) in.refuse("\" " + std::to_string(s.number) + ".3 A-POSTERIORI ERRORS:\" expected", at);
+  const std::string title = quoted_heading(text::a_posteriori, s.number);
+  const auto k = in.fields(text::a_posteriori, title);
+  if (k[0] != s.number) in.refuse(title + " expected", at);
   Statistics& st = s.statistics;
   const int variance_line = in.line();
-  st.variance = in.fields("     - a-posteriori variance           =%9.4LD", "the a-posteriori variance")[0];
-  st.sigma0 = in.fields("     - a-posteriori st.deviation       =%9.4LD", "the a-posteriori st.deviation")[0];
-  st.omega = in.fields("     - sum of weighted error squares   =%10.4Lf", "the sum of weighted error squares")[0];
+  st.variance = in.fields(dashes_allowed(text::variance), "the a-posteriori variance")[0];
+  st.sigma0 = in.fields(dashes_allowed(text::deviation), "the a-posteriori st.deviation")[0];
+  st.omega = in.fields(text::omega, "the sum of weighted error squares")[0];
   const int dof_line = in.line();
-  st.dof = whole(in, in.fields("     - degrees of freedom              =%7d", "the degrees of freedom")[0], -32768,
+  st.dof = whole(in, in.fields(text::freedom, "the degrees of freedom")[0], -32768,
                  32767, "the degrees of freedom", dof_line);
   if (st.dof <= 0) {
-    in.literal("       (no redundancy: the a-posteriori variance is not defined)");
+    in.literal(text::no_redundancy);
     if (given(st.variance) || given(st.sigma0)) in.refuse("a variance without redundancy", variance_line);
   } else if (!given(st.variance) || !given(st.sigma0)) {
     in.refuse("the a-posteriori variance expected", variance_line);
@@ -322,64 +331,26 @@ void read_statistics(Lines& in, Solution& s) {
     return;
   }
   std::vector<double> f;
-  if (in.try_fields("     - statistic for F-test            =%.2Lf  (used for statistical testing of the "
-                    "additional geometrical constraints)",
-                    f))
+  if (in.try_fields(text::f_statistic, f))
     st.f_statistic = f[0];
   else
-    in.literal("     - statistic for F-test            =-  (not defined: the first solution has no errors)");
+    in.literal(text::no_f_statistic);
   in.blanks(4);
 }
 
-// Matrix lines by the fixed coordinates (bits x 1, y 2, z 4); "-" for a covariance of a fixed
-// coordinate, %D where the writer may put a dash for a figure that does not exist.
-const char* const matrix_line[7][3] = {
-    {"              C(x,x)= %9.3LD", "              C(x,y)= %9.3LD    C(y,y)= %9.3LD",
-     "              C(x,z)= %9.3LD    C(y,z)= %9.3LD    C(z,z)= %9.3LD"},
-    {"              C(x,x)=   -   ", "              C(x,y)=   -       C(y,y)= %9.3LD",
-     "              C(x,z)=   -       C(y,z)= %9.3LD     C(z,z)= %9.3LD"},
-    {"              C(x,x)= %9.3LD", "              C(x,y)=      -       C(y,y)=    -   ",
-     "              C(x,z)= %9.3LD    C(y,z)=    -        C(z,z)= %9.3LD"},
-    {"              C(x,x)=   -   ", "              C(x,y)=   -       C(y,y)=   -   ",
-     "              C(x,z)=   -       C(y,z)=   -       C(z,z)= %9.3LD"},
-    {"              C(x,x)= %9.3LD", "              C(x,y)= %9.3LD    C(y,y)= %9.3LD",
-     "              C(x,z)=      -       C(y,z)=      -        C(z,z)=   -   "},
-    {"              C(x,x)=   -   ", "              C(x,y)=   -       C(y,y)= %9.3LD",
-     "              C(x,z)=   -       C(y,z)=      -       C(z,z)=   -   "},
-    {"              C(x,x)= %9.3LD", "              C(x,y)=      -       C(y,y)=   -   ",
-     "              C(x,z)=      -       C(y,z)=   -       C(z,z)=   -   "},
-};
-// Ellipse lines (major, minor, orientation) for no fixed coordinate and a fixed x, y or z.
-const char* const ellipse_line[4][3] = {
-    {"                     a              %5.2LD         %5.2LD         %5.2LD",
-     "                     b              %5.2LD         %5.2LD         %5.2LD",
-     "                     G             %8.4LD      %8.4LD      %8.4LD"},
-    {"                     a                                            %5.2LD",
-     "                     b                                            %5.2LD",
-     "                     G                                           %8.4LD"},
-    {"                     a                             %5.2LD               ",
-     "                     b                             %5.2LD               ",
-     "                     G                            %8.4LD            "},
-    {"                     a              %5.2LD                              ",
-     "                     b              %5.2LD                              ",
-     "                     G             %8.4LD                        "},
-};
-
 void read_station_accuracy(Lines& in, StationResult& st) {
-  static const char* const constant[3] = {"(the coordinate x remains constant)", "(the coordinate y remains constant)",
-                                          "(the coordinate z remains constant)"};
   const std::string name = "station " + std::to_string(st.code);
   in.blanks(1);
   st.accuracy_line = in.line();
-  const auto p = in.fields(" Point: %2d", "\" Point:\" of " + name);
+  const auto p = in.fields(text::point, "\" Point:\" of " + name);
   if (p[0] != st.code) in.refuse("\" Point:\" of " + name + " expected", st.accuracy_line);
   const int mask = st.fixed;
   for (int c = 0; c < 3; ++c)
-    if (mask & (1 << c)) in.literal(constant[c]);
+    if (mask & (1 << c)) in.literal(text::constant[c]);
   in.blanks(mask ? 2 : 1);
-  in.literal("              COVARIANCE MATRIX (mm**2)");
+  in.literal(text::covariance_matrix);
   for (int r = 0; r < 3; ++r) {
-    const auto v = in.fields(matrix_line[mask][r], "the covariance matrix of " + name);
+    const auto v = in.fields(dashes_allowed(text::matrix_row[mask][r]), "the covariance matrix of " + name);
     size_t t = 0;
     for (int q = 0; q <= r; ++q) {
       if ((mask & ((1 << q) | (1 << r))) == 0) st.cov[q][r] = st.cov[r][q] = v[t++];
@@ -388,16 +359,11 @@ void read_station_accuracy(Lines& in, StationResult& st) {
   if (mask == 0) {
     st.has_ellipsoid = true;
     in.blanks(1);
-    in.literal("              ERROR ELLIPSOID");
+    in.literal(text::error_ellipsoid);
     in.blanks(1);
-    in.literal("                  semiaxes         length             orientation");
-    in.literal("                                    (mm)                 (grad)");
-    in.literal("                                                azimuth      vertical angle");
-    static const char* const axis_line[3] = {"                     a %17.2LD       %8.4LD         %8.4LD",
-                                             "                     b %17.2LD       %8.4LD         %8.4LD",
-                                             "                     c %17.2LD       %8.4LD         %8.4LD"};
+    for (const char* title : text::ellipsoid_heading) in.literal(title);
     for (int t = 0; t < 3; ++t) {
-      const auto v = in.fields(axis_line[t], "the error ellipsoid of " + name);
+      const auto v = in.fields(dashes_allowed(text::ellipsoid_axis[t]), "the error ellipsoid of " + name);
       st.ellipsoid[t] = {v[0], v[1], v[2]};
     }
   }
@@ -405,15 +371,15 @@ void read_station_accuracy(Lines& in, StationResult& st) {
     static const int plane[3][2] = {{0, 1}, {0, 2}, {1, 2}};
     const int variant = mask == 4 ? 3 : mask;
     in.blanks(2);
-    in.literal("              ERROR ELLIPSES");
-    in.literal("              (projection of the ellipsoid on the 3 planes - xy,xz,yz)");
+    in.literal(text::error_ellipses);
+    in.literal(text::projection);
     in.blanks(1);
-    in.literal("                                      xy            xz            yz");
-    in.literal("                semiaxes(mm)");
-    const auto a = in.fields(ellipse_line[variant][0], "the error ellipses of " + name);
-    const auto b = in.fields(ellipse_line[variant][1], "the error ellipses of " + name);
-    in.literal("               azimuth(grad)");
-    const auto g = in.fields(ellipse_line[variant][2], "the error ellipses of " + name);
+    in.literal(text::planes);
+    in.literal(text::semiaxes);
+    const auto a = in.fields(dashes_allowed(text::ellipse_row[variant][0]), "the error ellipses of " + name);
+    const auto b = in.fields(dashes_allowed(text::ellipse_row[variant][1]), "the error ellipses of " + name);
+    in.literal(text::azimuth);
+    const auto g = in.fields(dashes_allowed(text::ellipse_row[variant][2]), "the error ellipses of " + name);
     size_t t = 0;
     for (int e = 0; e < 3; ++e) {
       if ((mask & ((1 << plane[e][0]) | (1 << plane[e][1]))) != 0) continue;
@@ -425,44 +391,40 @@ void read_station_accuracy(Lines& in, StationResult& st) {
 
 void read_accuracy(Lines& in, Solution& s) {
   const int at = in.line();
-  const auto k = in.fields(" %d.4 ACCURACY ESTIMATION:", "\" " + std::to_string(s.number) + ".4 ACCURACY ESTIMATION:\"");
-  if (k[0] != s.number) in.refuse("\" " + std::to_string(s.number) + ".4 ACCURACY ESTIMATION:\" expected", at);
-  if (s.statistics.dof <= 0) in.literal("     (no redundancy: the a-priori variance factor 1 is used)");
+  const std::string title = quoted_heading(text::accuracy, s.number);
+  const auto k = in.fields(text::accuracy, title);
+  if (k[0] != s.number) in.refuse(title + " expected", at);
+  if (s.statistics.dof <= 0) in.literal(text::a_priori_factor);
   for (StationResult& st : s.stations)
     if (st.fixed != 7) read_station_accuracy(in, st);
 }
-
-const char* const constraint_line[5] = {
-    "", " the points: (%d, %d, %d, %d) on the same planar surface",
-    " the HORIZONTAL distance between the points (%d, %d) is fixed to %.3Lf(m)",
-    " the SPATIAL distance between the points (%d, %d) is fixed to %.3Lf(m)",
-    " the points: (%d, %d) on the same Horizontal plane"};
 
 void read_cycle_heading(Lines& in, Solution& s, const Solution& before) {
   in.blanks(6);
   s.line = in.line();
   in.literal(rule69);
   in.blanks(1);
-  const std::string heading = std::string(1, ' ').append(std::to_string(s.number)).append(". THE SOLUTION INCLUDES THE FOLLOWING GEOMETRICAL CONSTRAINTS");
-  const auto k = in.fields(" %d. THE SOLUTION INCLUDES THE FOLLOWING GEOMETRICAL CONSTRAINTS     ", "\"" + heading + "\"");
-  if (k[0] != s.number) in.refuse("\"" + heading + "\" expected", s.line + 2);
+  std::string constrained = heading(text::constrained_solution, s.number);
+  constrained = "\"" + constrained.substr(0, constrained.find_last_not_of(' ') + 1) + "\"";
+  const auto k = in.fields(text::constrained_solution, constrained);
+  if (k[0] != s.number) in.refuse(constrained + " expected", s.line + 2);
   in.literal(rule69);
   in.blanks(1);
   for (int t = 0; t < s.number - 1; ++t) {
     const int at = in.line();
     Constraint c;
     std::vector<double> v;
-    for (int type = 1; type <= 4 && c.type == 0; ++type) {
-      if (in.try_fields(constraint_line[type], v)) c.type = type;
+    for (int type = plane_constraint; type <= horizontal_plane_constraint && c.type == 0; ++type) {
+      if (in.try_fields(text::constraint[type], v)) c.type = type;
     }
     if (c.type == 0) in.refuse("constraint " + std::to_string(t + 1) + " of solution " + std::to_string(s.number) +
                                    " expected", at);
-    const size_t points = c.type == 1 ? 4 : 2;
+    const size_t points = c.type == plane_constraint ? 4 : 2;
     for (size_t p = 0; p < points; ++p) {
       c.points.push_back(whole(in, v[p], 1, 32767, "a point code", at));
       if (!is_station(before, c.points.back())) in.refuse("the constraint names a station that is not in the network", at);
     }
-    if (c.type == 2 || c.type == 3) c.distance = v[2];
+    if (c.type == horizontal_distance_constraint || c.type == spatial_distance_constraint) c.distance = v[2];
     if (static_cast<size_t>(t) < before.constraints.size()) {
       const Constraint& old = before.constraints[t];
       if (old.type != c.type || old.points != c.points ||
@@ -474,22 +436,23 @@ void read_cycle_heading(Lines& in, Solution& s, const Solution& before) {
   }
   in.blanks(4);
   const int at = in.line();
-  const auto h = in.fields(" %d.1 SOLUTION OF THE NORMAL EQUATIONS:", "\" " + std::to_string(s.number) + ".1 SOLUTION OF THE NORMAL EQUATIONS:\"");
-  if (h[0] != s.number) in.refuse("\" " + std::to_string(s.number) + ".1 SOLUTION OF THE NORMAL EQUATIONS:\" expected", at);
+  const std::string title = quoted_heading(text::normal_equations, s.number);
+  const auto h = in.fields(text::normal_equations, title);
+  if (h[0] != s.number) in.refuse(title + " expected", at);
   in.blanks(1);
-  in.literal("  Station          Approximate  Coordinates               Corrections");
-  in.literal("                     Adjusted Coordinates");
-  in.literal("                  X           Y            Z          dX      dY      dZ");
-  in.literal("                 (m)         (m)          (m)        (cm)    (cm)    (cm)");
+  in.literal(text::table_station);
+  in.literal(text::table_adjusted);
+  in.literal(text::table_axes);
+  in.literal(text::table_units);
   in.blanks(1);
 }
 
 std::string constraint_text(const Constraint& c) {
-  std::string text = constraint_line[c.type] + 1;
+  std::string text = report_text::constraint[c.type] + 1;
   char buffer[200];
-  if (c.type == 1)
+  if (c.type == plane_constraint)
     std::snprintf(buffer, sizeof buffer, text.c_str(), c.points[0], c.points[1], c.points[2], c.points[3]);
-  else if (c.type == 4)
+  else if (c.type == horizontal_plane_constraint)
     std::snprintf(buffer, sizeof buffer, text.c_str(), c.points[0], c.points[1]);
   else
     std::snprintf(buffer, sizeof buffer, std::string(text).replace(text.find("%.3Lf"), 5, "%.3f").c_str(), c.points[0],

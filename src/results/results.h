@@ -9,33 +9,21 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/formats.h"
+
 namespace geofit::results {
 
-// A refused input; the message reads "FILE line N: fault" (or "FILE: fault").
-struct Refused : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
+// The project files' records, their check and the refusal of an input: the program's own
+// (formats/formats.h), so that the companions refuse exactly what the program refuses.
+using geofit::CoordinateRecord;
+using geofit::ObservationRecord;
+using geofit::ProjectRecords;
+using geofit::Refused;
+using geofit::check_project_files;
 
 // A figure the report leaves out (a fixed coordinate, a "-"): NaN, tested with `given`.
 inline constexpr double none = std::numeric_limits<double>::quiet_NaN();
 inline bool given(double v) { return !std::isnan(v); }
-
-// One record of NAME.cor. begin/end locate the X, Y, Z tokens in the file's text, so that a
-// copy can replace them and keep the file's layout.
-struct CoordinateRecord {
-  int code = 0;
-  long double xyz[3] = {0, 0, 0};
-  int line = 0;
-  size_t begin[3] = {0, 0, 0}, end[3] = {0, 0, 0};
-};
-
-// One record of NAME.obn, with the span of its text (from its first token to the end of its last).
-struct ObservationRecord {
-  int from = 0, to = 0, third = 0, type = 0;
-  long double value = 0, mse = 0, instrument_height = 0, target_height = 0;
-  int line = 0;
-  size_t begin = 0, end = 0;
-};
 
 // Observation types by their code 1 .. 6.
 inline constexpr int observation_types = 6;
@@ -139,8 +127,6 @@ struct Run {
 bool match_line(std::string_view line, std::string_view format, std::vector<double>& values,
                 std::string* word = nullptr);
 
-std::vector<CoordinateRecord> read_coordinates(std::string_view text, const std::string& file);
-std::vector<ObservationRecord> read_observations(std::string_view text, const std::string& file);
 Report read_report(std::string_view text, const std::string& file);
 // Refuses a report that is not of this project: another project's name in its header (the bytes
 // of `name`, as the adjustment prints them), other stations or observations, or other approximate

@@ -38,7 +38,7 @@ static constexpr real null_tolerance = 1e-9L;
 bool datum_fits(int16 d, long order, const real* xr, const real* yr, const real* zr) {
   con::ProgressStep step("checking the datum of the free network");
   real nmax = 0;
-  for (long k = 1; k <= packed_size(order); ++k) nmax = std::max(nmax, dfabs(n[k]));
+  for (long e = 1; e <= packed_size(order); ++e) nmax = std::max(nmax, dfabs(n[e]));
   // Row p of N E^T, for every row in parallel; then the norms, summed over p in order.
   std::vector<real> ne(6 * (order + 1), 0);
   for_rows(order, [&](long p) {

@@ -41,14 +41,14 @@ void constr3() {
   for (;;) {
     mes_ref();
     icon = read_reply(50, 18, 4);
-    if (icon == 1) {
+    if (icon == fixed_coordinates) {
       fix_form();
       const real largest = largest_diagonal();
       fix_solution();
       check_determined(largest);
       return;
     }
-    if (icon == 2 && (iflag == 4 || iflag == 5)) {
+    if (icon == inner_constraints && (iflag == 4 || iflag == 5)) {
       const real largest = largest_diagonal();
       if (inner_solution()) {
         check_determined(largest);
@@ -59,9 +59,9 @@ void constr3() {
       con::textbackground(con::black);
       con::gotoxy(37, 3);
       con::cprintf("%32s", "");
-    } else if (icon == 2) {
+    } else if (icon == inner_constraints) {
       option_message(no_free_network);
-    } else if (icon == 3) {
+    } else if (icon == partial_inner_constraints) {
       option_message(not_available);
     }
   }

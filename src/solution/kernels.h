@@ -31,16 +31,16 @@ struct Split {
 };
 
 inline real value(real v) { return v; }
-inline real value(const Split& s) { return static_cast<real>(s.hi) + static_cast<real>(s.lo); }
+inline real value(const Split& pair) { return static_cast<real>(pair.hi) + static_cast<real>(pair.lo); }
 
-// Splits v into s; false when no such pair gives back v exactly, sign of zero included: v
+// Splits v into pair; false when no such pair gives back v exactly, sign of zero included: v
 // infinite or NaN, beyond the largest double, or so small that lo falls below the doubles.
-inline bool split_exactly(real v, Split& s) {
-  s.hi = static_cast<double>(v);
-  const real rest = v - static_cast<real>(s.hi);
+inline bool split_exactly(real v, Split& pair) {
+  pair.hi = static_cast<double>(v);
+  const real rest = v - static_cast<real>(pair.hi);
   // hi + (-0) keeps the sign of a zero v, hi + (+0) would turn -0 into +0.
-  s.lo = rest == 0 ? std::copysign(0.0, s.hi) : static_cast<double>(rest);
-  const real back = value(s);
+  pair.lo = rest == 0 ? std::copysign(0.0, pair.hi) : static_cast<double>(rest);
+  const real back = value(pair);
   return back == v && std::signbit(back) == std::signbit(v);
 }
 
@@ -51,35 +51,35 @@ void tile22(const real* x0, const real* x1, const Split* y0, const Split* y1, lo
 void tile22(const Split* x0, const Split* x1, const real* y0, const real* y1, long n, real* t);
 void tile22(const Split* x0, const Split* x1, const Split* y0, const Split* y1, long n, real* t);
 
-// The loop that every long sum of chol_fast runs in: s[a * stride + b] += the sum of
-// x[a][j] * y[b][j] over j in [lo, hi), for R rows and C columns (each 1 or 2), each of the R * C
-// sums in increasing j, carried side by side in registers. The operands are 80-bit numbers or
+// The loop that every long sum of chol_fast runs in: sums[p * stride + q] += the sum of
+// left[p][e] * right[q][e] over e in [lo, hi), for R rows and C columns (each 1 or 2), each of the
+// R * C sums in increasing e, carried side by side in registers. The operands are 80-bit numbers or
 // their exact splits (X, Y: real or Split); either way a product is that of the same two 80-bit
 // numbers. Its 2 x 2 form is the tile: the x87 unit multiplies only from its register stack,
 // and a 2 x 2 tile is the largest whose sums and operands fit the eight registers. With 80-bit
 // operands on both sides the tile's rate is that of its four fld m80 a step; with one side split
 // it runs about 1.6 times as fast.
 template <int R, int C, typename X = real, typename Y = real>
-inline void dots(const X* const (&x)[R], const Y* const (&y)[C], long lo, long hi, real* s,
+inline void dots(const X* const (&left)[R], const Y* const (&right)[C], long lo, long hi, real* sums,
                  long stride) {
   if constexpr (R == 2 && C == 2 && !(std::is_same_v<X, real> && std::is_same_v<Y, real>)) {
     if (lo >= hi) return;
-    real t[4] = {s[0], s[1], s[stride], s[stride + 1]};
-    tile22(x[0] + lo, x[1] + lo, y[0] + lo, y[1] + lo, hi - lo, t);
-    s[0] = t[0], s[1] = t[1], s[stride] = t[2], s[stride + 1] = t[3];
+    real t[4] = {sums[0], sums[1], sums[stride], sums[stride + 1]};
+    tile22(left[0] + lo, left[1] + lo, right[0] + lo, right[1] + lo, hi - lo, t);
+    sums[0] = t[0], sums[1] = t[1], sums[stride] = t[2], sums[stride + 1] = t[3];
   } else {
     real t[R][C];
-    for (int a = 0; a < R; ++a)
-      for (int b = 0; b < C; ++b) t[a][b] = s[a * stride + b];
-    for (long j = lo; j < hi; ++j) {
-      real u[R], v[C];
-      for (int a = 0; a < R; ++a) u[a] = value(x[a][j]);
-      for (int b = 0; b < C; ++b) v[b] = value(y[b][j]);
-      for (int a = 0; a < R; ++a)
-        for (int b = 0; b < C; ++b) t[a][b] += u[a] * v[b];
+    for (int p = 0; p < R; ++p)
+      for (int q = 0; q < C; ++q) t[p][q] = sums[p * stride + q];
+    for (long e = lo; e < hi; ++e) {
+      real lv[R], rv[C];
+      for (int p = 0; p < R; ++p) lv[p] = value(left[p][e]);
+      for (int q = 0; q < C; ++q) rv[q] = value(right[q][e]);
+      for (int p = 0; p < R; ++p)
+        for (int q = 0; q < C; ++q) t[p][q] += lv[p] * rv[q];
     }
-    for (int a = 0; a < R; ++a)
-      for (int b = 0; b < C; ++b) s[a * stride + b] = t[a][b];
+    for (int p = 0; p < R; ++p)
+      for (int q = 0; q < C; ++q) sums[p * stride + q] = t[p][q];
   }
 }
 
@@ -89,13 +89,13 @@ inline void dots(const X* const (&x)[R], const Y* const (&y)[C], long lo, long h
 inline bool pivot_ok(real diag, real radicand) { return diag > 0 && radicand > 1e-12L * diag; }
 
 // The progress of the inversion when phase 0 (factorisation), 1 (inversion of the factor) or 2
-// (product) has reached column or row k of m, for the steps' outer loops. The phases take about
-// a third of the time each (measured at order 6000: 3.8, 4.2 and 4.3 s); within a phase the share
-// is that of the multiply-adds of a dense matrix, with x = k / m: 3x^2 - 2x^3 of the
-// factorisation and of the product, 1 - (1 - x)^3 of the inversion of the factor.
-inline void chol_progress(int phase, long k, long m) {
-  const double x = m > 0 ? static_cast<double>(k) / static_cast<double>(m) : 1;
-  const double within = phase == 1 ? 1 - (1 - x) * (1 - x) * (1 - x) : x * x * (3 - 2 * x);
+// (product) has reached column or row `step` of `order`, for the steps' outer loops. The phases
+// take about a third of the time each (measured at order 6000: 3.8, 4.2 and 4.3 s); within a
+// phase the share is that of the multiply-adds of a dense matrix, with f = step / order:
+// 3f^2 - 2f^3 of the factorisation and of the product, 1 - (1 - f)^3 of the inversion of the factor.
+inline void chol_progress(int phase, long step, long order) {
+  const double f = order > 0 ? static_cast<double>(step) / static_cast<double>(order) : 1;
+  const double within = phase == 1 ? 1 - (1 - f) * (1 - f) * (1 - f) : f * f * (3 - 2 * f);
   con::progress(static_cast<long>(1e6 * (phase + within)), 3000000);
 }
 

@@ -55,12 +55,17 @@ extern int16 i, j, k, jj;
 extern real r, s, ob, tho, rhinstr, rhtarget;
 extern std::array<real, 7> a;       // coefficients a[1..ni]
 extern std::array<int16, 11> icren; // unknown number of each coefficient
-extern std::array<int16, 6> iadr;   // [1] from, [2] to, [3] orientation ordinal, [4] code, [5] third integer
+extern std::array<int16, 6> iadr;   // the fields below of the current observation
+// The fields of iadr: from and to station (codes), orientation ordinal of a direction, observation
+// code, third integer.
+inline constexpr int iadr_from = 1, iadr_to = 2, iadr_ordinal = 3, iadr_code = 4, iadr_third = 5;
 extern std::array<int16, 7> l;      // l[t]: number of observations of code t
 extern int16 iflag;                 // datum defect 4 ... 7
 
 // Datum definition
 extern int16 icon, kct, total_number_of_fix_points, m;
+// The datum options of icon, as the reference-frame dialog numbers them.
+inline constexpr int16 fixed_coordinates = 1, inner_constraints = 2, partial_inner_constraints = 3;
 extern std::array<int16, 16> nfs;       // unknown numbers of the fixed coordinates, 1..15
 extern std::array<int16, 10> fix_point; // station codes of the fixed points, 1..9
 extern std::array<int16, 10> fix_cor;   // fix type 1..7 of each fixed point

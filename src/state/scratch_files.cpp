@@ -3,6 +3,7 @@
 // ScratchFiles, the error and adjusted value of an observation, and orientation_corrections: the
 // scratch records written by the observation pass and read again, from their beginning, by every
 // residual pass and by data snooping.
+#include "formats/formats.h"
 #include "state/scratch.h"
 
 #include <cstring>
@@ -67,8 +68,9 @@ bool ScratchFiles::read() {
       std::fread(icren.data(), sizeof(int16), icren.size(), files_[3]) != icren.size())
     throw foreign;
   ++read_;
-  const int16 code = iadr[4];
-  if (code < 1 || code > 6 || (code == 1 && (iadr[3] < 1 || iadr[3] > nd))) throw foreign;
+  const int16 code = iadr[iadr_code];
+  if (code < horizontal_direction || code > height_difference ||
+      (code == horizontal_direction && (iadr[iadr_ordinal] < 1 || iadr[iadr_ordinal] > nd))) throw foreign;
   for (int c = 1; c <= coordinate_terms(code); ++c)
     if (icren[c] < 1 || icren[c] > n2) throw foreign;
   for (int c = 0; c < 7; ++c) {
@@ -78,18 +80,20 @@ bool ScratchFiles::read() {
   return true;
 }
 
-int coordinate_terms(int code) { return code == 1 || code == 3 ? 4 : code == 6 ? 2 : 6; }
+int coordinate_terms(int code) {
+  return code == horizontal_direction || code == horizontal_distance ? 4 : code == height_difference ? 2 : 6;
+}
 
 real observation_error() {
   real v = 0;
-  for (int c = 1; c <= coordinate_terms(iadr[4]); ++c) v += a[c] * xs[icren[c]];
-  if (iadr[4] == 1) v = v - u[n2 + iadr[3]];
+  for (int c = 1; c <= coordinate_terms(iadr[iadr_code]); ++c) v += a[c] * xs[icren[c]];
+  if (iadr[iadr_code] == horizontal_direction) v = v - u[n2 + iadr[iadr_ordinal]];
   return r - v;
 }
 
 real adjusted_value(real v) {
-  int code = iadr[4];
-  return (code == 3 || code == 4 || code == 6) ? ob - v / 100 : ob - v / 10000;
+  int code = iadr[iadr_code];
+  return is_length(code) ? ob - v / 100 : ob - v / 10000;
 }
 
 void orientation_corrections() {

@@ -13,7 +13,7 @@ Analysis analyse(const Run& run, const Options& options) {
   const Solution& first = run.report.solutions.front();
   std::unordered_set<int> from;
   for (const auto& o : first.observations)
-    if (o.type == 1 || o.type == 2 || o.type == 5) from.insert(o.from);
+    if (is_angle(o.type)) from.insert(o.from);
   for (const StationResult& st : first.stations) a.instrument.push_back(from.count(st.code) > 0);
   for (const Solution& s : run.report.solutions) {
     SolutionAnalysis sa;

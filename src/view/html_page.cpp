@@ -139,7 +139,7 @@ std::vector<std::vector<Segment>> observation_segments(const Solution& s, const 
   for (size_t t = 0; t < s.observations.size(); ++t) {
     const ObservationResult& o = s.observations[t];
     std::vector<int> targets{o.to};
-    if (o.type == 2) targets.push_back(o.third);
+    if (o.type == horizontal_angle) targets.push_back(o.third);
     for (int target : targets) {
       const auto f = index.find(o.from), g = index.find(target);
       if (f == index.end() || g == index.end() || f->second == g->second) continue;
@@ -183,7 +183,7 @@ std::string observation_title(const Analysis& a, size_t t) {
   const char* error = results::error_unit(o.type);
   std::string text;
   put(text, "%d: %s %d \u2192 %d", o.number, results::type_name(o.type), o.from, o.to);
-  if (o.type == 2) put(text, " and %d", o.third);
+  if (o.type == horizontal_angle) put(text, " and %d", o.third);
   put(text, "\nobserved %s %s \u00b1 %.2f %s, error %s %s", fixed(o.observed, 4).c_str(), value, o.mse, error,
       fixed(o.error, 2).c_str(), error);
   if (given(o.ti)) put(text, "\nti %s, p %s", fixed(o.ti, 2).c_str(), p_text(a.solutions.front().snooping.p_values[t]).c_str());

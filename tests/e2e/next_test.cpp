@@ -161,8 +161,8 @@ TEST_F(NextRun, CorrectionsOfTheChosenSolutionAndTheDroppedObservationGoToTheNew
   // NEW.cor: NET.cor plus the corrections of solution 2, to 0.1 mm; the fixed ones unchanged.
   const rs::Report report = rs::read_report(dir.read("NET.sl1"), "NET.sl1");
   const std::string old_text = dir.read("NET.cor"), new_text = dir.read("NEW.cor");
-  const auto old_cor = rs::read_coordinates(old_text, "NET.cor");
-  const auto new_cor = rs::read_coordinates(new_text, "NEW.cor");
+  const auto old_cor = rs::check_project_files(old_text, "NET.cor", dir.read("NET.obn"), "NET.obn").coordinates;
+  const auto new_cor = rs::check_project_files(new_text, "NEW.cor", dir.read("NEW.obn"), "NEW.obn").coordinates;
   ASSERT_EQ(new_cor.size(), old_cor.size());
   for (size_t i = 0; i < old_cor.size(); ++i) {
     EXPECT_EQ(new_cor[i].code, old_cor[i].code);

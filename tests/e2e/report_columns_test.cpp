@@ -51,13 +51,13 @@ std::string text(const std::vector<ObnRecord>& rs) {
   return out;
 }
 
-struct Case {
+struct ColumnCase {
   const char* what;
   std::map<std::string, std::string> codes;  // station codes renumbered
   std::function<void(ObnRecord&)> edit;         // applied to every observation record
 };
 
-std::string code(const Case& c, const std::string& old) {
+std::string code(const ColumnCase& c, const std::string& old) {
   const auto it = c.codes.find(old);
   return it == c.codes.end() ? old : it->second;
 }
@@ -75,7 +75,7 @@ std::string rounded(const std::string& value, int decimals, bool carried) {
   return text;
 }
 
-const Case cases[] = {
+const ColumnCase column_cases[] = {
     {"a distance typed in mm", {}, [](ObnRecord& r) {
        if (r[0] == "1" && r[1] == "2" && r[5] == "3") r[3] = "858959.2";
      }},
@@ -93,12 +93,12 @@ const Case cases[] = {
      }},
 };
 
-void PrintTo(const Case& c, std::ostream* out) { *out << c.what; }
+void PrintTo(const ColumnCase& c, std::ostream* out) { *out << c.what; }
 
-struct ColumnsRun : ::testing::TestWithParam<Case> {
+struct ColumnsRun : ::testing::TestWithParam<ColumnCase> {
   TempDir dir{false};
 
-  void write_project(const Case& c) {
+  void write_project(const ColumnCase& c) {
     const std::string stem = std::string(GEOFIT3_EXAMPLES) + "/HILLNET";
     std::vector<ObnRecord> cor = records(read_fixture(stem + ".cor"));
     for (ObnRecord& r : cor) r[0] = code(c, r[0]);
@@ -135,7 +135,7 @@ void expect_rows_read_as_printed(const rs::Report& report, const std::vector<std
 }
 
 TEST_P(ColumnsRun, EveryReportIsReadBackAsPrinted) {
-  const Case& c = GetParam();
+  const ColumnCase& c = GetParam();
   write_project(c);
   const std::string first = code(c, "1"), second = code(c, "2"), fifth = code(c, "5");
   const std::string fixed = "NET\n1\n" + first + "\n7\n" + fifth + "\n1\n0\nn\n2\ny\n\n";
@@ -166,10 +166,10 @@ TEST_P(ColumnsRun, EveryReportIsReadBackAsPrinted) {
   }
 }
 
-// The cases show what they are meant to: the wide columns are in the report, and some values
+// The column_cases show what they are meant to: the wide columns are in the report, and some values
 // round otherwise through the scratch file than at once.
 TEST_P(ColumnsRun, TheReportShowsTheCase) {
-  const Case& c = GetParam();
+  const ColumnCase& c = GetParam();
   write_project(c);
   const std::string first = code(c, "1"), fifth = code(c, "5");
   ASSERT_EQ(run_command(dir.path(), {built("geofit3")}, "NET\n1\n" + first + "\n7\n" + fifth + "\n1\n0\nn\n2\nn\n\n").status, 0);
@@ -200,10 +200,10 @@ TEST_P(ColumnsRun, TheReportShowsTheCase) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(FullColumns, ColumnsRun, ::testing::ValuesIn(cases),
-                         [](const ::testing::TestParamInfo<Case>& info) {
+INSTANTIATE_TEST_SUITE_P(FullColumns, ColumnsRun, ::testing::ValuesIn(column_cases),
+                         [](const ::testing::TestParamInfo<ColumnCase>& param_info) {
                            std::string name;
-                           for (const char* p = info.param.what; *p; ++p)
+                           for (const char* p = param_info.param.what; *p; ++p)
                              if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
                            return name;
                          });

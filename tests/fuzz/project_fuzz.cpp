@@ -108,9 +108,9 @@ void expect_truthful_solution() {
   expect_finite(zf);
   // A report that its own readers refuse cannot be looked at or iterated on.
   try {
-    results::check_report(results::read_report(report, fname3),
-                          results::read_coordinates(read_fixture(fname1), fname1),
-                          results::read_observations(read_fixture(fname2), fname2), projectname);
+    const results::ProjectRecords project =
+        results::check_project_files(read_fixture(fname1), fname1, read_fixture(fname2), fname2);
+    results::check_report(results::read_report(report, fname3), project.coordinates, project.observations, projectname);
   } catch (const results::Refused& refused) {
     expect(false, "the companions refuse the report: ", refused.what());
   }

@@ -14,14 +14,14 @@ namespace {
 // The rank of each folder: a file may include its own folder and folders of lower rank only.
 // quality and report stand side by side.
 const std::map<std::string, int> layer_rank = {
-    {"platform", 0}, {"state", 1}, {"console", 2}, {"model", 3}, {"solution", 4},
-    {"quality", 5},  {"report", 5}, {"driver", 6},
+    {"formats", 0}, {"platform", 1}, {"state", 2},  {"console", 3}, {"model", 4},
+    {"solution", 5}, {"quality", 6},  {"report", 6}, {"driver", 7},
 };
 
 // The companion programs stand on top and read a finished run only: they include the reader of
-// its files and the state's types, nothing of the interactive program.
+// its files, the formats of the files and the state's types, nothing of the interactive program.
 const std::map<std::string, std::vector<std::string>> companion_reads = {
-    {"results", {"state"}}, {"view", {"results", "state"}}, {"next", {"results", "state"}}};
+    {"results", {"formats", "state"}}, {"view", {"results", "formats", "state"}}, {"next", {"results", "formats", "state"}}};
 
 // The includes of the tree that run against the order, as "file:line: include".
 std::vector<std::string> upward_includes(const std::filesystem::path& src) {

@@ -50,9 +50,9 @@ TEST_F(ObsPassTest, OneDirectionSetNumbersItsOrientationAfterTheCoordinates) {
     for (int c = 0; c < 5; ++c) EXPECT_EQ(icren[c + 1], row[c]);
     EXPECT_EQ(a[5], -1.0L);
     EXPECT_EQ(a[6], 0.0L);
-    EXPECT_EQ(iadr[3], 1);
-    EXPECT_EQ(iadr[4], 1);
-    EXPECT_EQ(iadr[5], 5);
+    EXPECT_EQ(iadr[iadr_ordinal], 1);
+    EXPECT_EQ(iadr[iadr_code], 1);
+    EXPECT_EQ(iadr[iadr_third], 5);
   }
   EXPECT_FALSE(scratch.read());
   scratch.close();
@@ -182,7 +182,7 @@ TEST_F(ObsPassTest, OrientationEliminationIsTheSchurComplement) {
   Eigen::VectorXd w(8), rr(8);
   ScratchFiles scratch(ScratchFiles::Mode::read);
   for (int t = 0; scratch.read(); ++t) {
-    int ni = iadr[4] == 1 ? 5 : 4;
+    int ni = iadr[iadr_code] == 1 ? 5 : 4;
     for (int c = 1; c <= ni; ++c) A(t, icren[c] - 1) = static_cast<double>(a[c]);
     w(t) = 1.0 / static_cast<double>(s * s);
     rr(t) = static_cast<double>(r);

@@ -1,5 +1,6 @@
-// The project input files: the check that refuses a broken project, the first pass, the loading
-// of the stations and the list of instrument stations.
+// The project input files: the check that refuses a broken project (the program's, and the same
+// from the companions' reader of a finished run), the first pass, the loading of the stations and
+// the list of instrument stations.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include "state/failure.h"
 #include "state/globals.h"
 #include "driver/run.h"
+#include "results/results.h"
 #include "temp_dir.h"
 
 using namespace geofit;
@@ -27,6 +29,38 @@ struct ProjectFilesTest : ::testing::Test {
     dir.write("NET.obn", obn);
     projectname = "NET";
     ASSERT_TRUE(open_project_files());
+  }
+  // The program's check of the open project files: its message, "" when it accepts them.
+  std::string program_refusal() {
+    std::string message;
+    try {
+      check_project();
+    } catch (const Failure& failure) {
+      message = failure.message;
+    }
+    std::fclose(fptr4);
+    std::fclose(fptr5);
+    return message;
+  }
+  // The companions' reading of the same files as a finished run: its message, "" when they accept
+  // them and go on to the report (an empty one here, read only after the project files).
+  std::string companions_refusal() {
+    dir.write("NET.sl1", "");
+    try {
+      results::read_run(dir.path(), "NET");
+    } catch (const results::Refused& refused) {
+      const std::string message = refused.what();
+      return message.rfind("NET.sl1 ", 0) == 0 ? "" : message;
+    }
+    ADD_FAILURE() << "an empty report accepted";
+    return "";
+  }
+  // Both readings of a project: each refuses it with `message`, or each accepts it ("").
+  void expect_both(const std::string& cor, const std::string& obn, const std::string& message) {
+    reset_globals();
+    open_project(cor, obn);
+    EXPECT_EQ(program_refusal(), message) << "the program";
+    EXPECT_EQ(companions_refusal(), message) << "the companions";
   }
   void load(const std::string& cor, const std::string& obn) {
     open_project(cor, obn);
@@ -97,7 +131,8 @@ TEST_F(ProjectFilesTest, TheCaseOfTheTypedNameIsKept) {
   std::fclose(fptr5);
 }
 
-// Every rule of the file formats, with the message that names file, line and fault.
+// Every rule of the file formats, with the message that names file, line and fault: the program
+// and the companions refuse each case alike.
 TEST_F(ProjectFilesTest, ABrokenProjectIsRefusedWithFileLineAndFault) {
   const std::string ok_obs = "10 3 7 100.0 1 2 0 0\n";  // an angle reaches every station of square
   struct Case {
@@ -171,18 +206,7 @@ TEST_F(ProjectFilesTest, ABrokenProjectIsRefusedWithFileLineAndFault) {
       {square, ok_obs + "10 3 0 100 1 5 1e200 0\n", "NET.obn line 2: the instrument height \"1e200\" is outside -1000 to 1000 m"},
       {square, ok_obs + "10 3 0 100 1 3 0 -1000.01\n", "NET.obn line 2: the target height \"-1000.01\" is outside -1000 to 1000 m"},
   };
-  for (const auto& c : cases) {
-    reset_globals();
-    open_project(c.cor, c.obn);
-    try {
-      check_project();
-      ADD_FAILURE() << "accepted: " << c.message;
-    } catch (const Failure& failure) {
-      EXPECT_EQ(failure.message, c.message);
-    }
-    std::fclose(fptr4);
-    std::fclose(fptr5);
-  }
+  for (const auto& c : cases) expect_both(c.cor, c.obn, c.message);
 }
 
 // A directory in place of a project file opens for reading on POSIX systems, but gives no byte;
@@ -196,31 +220,23 @@ TEST_F(ProjectFilesTest, ADirectoryInPlaceOfAProjectFileIsRefused) {
     std::filesystem::create_directory(dir.path() + "/NET" + ext);
     projectname = "NET";
     ASSERT_TRUE(open_project_files());
-    try {
-      check_project();
-      ADD_FAILURE() << "accepted a directory NET" << ext;
-    } catch (const Failure& failure) {
-      EXPECT_EQ(failure.message, std::string("NET") + ext + " cannot be read");
-    }
-    std::fclose(fptr4);
-    std::fclose(fptr5);
+    EXPECT_EQ(program_refusal(), std::string("NET") + ext + " cannot be read");
+    EXPECT_NE(companions_refusal().find(std::string("NET") + ext + ": cannot be read"), std::string::npos);
     std::filesystem::remove(dir.path() + "/NET" + ext);
   }
 }
 
-// The bounds of every range are inside it.
+// The bounds of every range are inside it, for the program and the companions.
 TEST_F(ProjectFilesTest, NumbersAtTheBoundsOfTheirRangesAreAccepted) {
-  open_project("10 -10000000 10000000 -1e7\n3 0 0 0\n7 0.001 0 1000\n",
+  expect_both("10 -10000000 10000000 -1e7\n3 0 0 0\n7 0.001 0 1000\n",
                "10 3 7 -400 0.001 2 1000 -1000\n"
                "3 10 0 400 1e5 5 -1000 1000\n"
                "3 7 32767 0.001 0.001 3 0 0\n"    // 0.001 m apart: just far enough
                "7 3 0 9999999.9999 100000 4 0 0\n"
                "7 10 0 -999999.9999 0.001 6 0 0\n"
                "10 7 -9999 9999999.9999 1 6 0 0\n"
-               "7 3 0 +1.5E+2 1 6 0 0\n");         // sign and exponent letters
-  EXPECT_NO_THROW(check_project());
-  std::fclose(fptr4);
-  std::fclose(fptr5);
+               "7 3 0 +1.5E+2 1 6 0 0\n",          // sign and exponent letters
+              "");
 }
 
 // The report prints the observed value with "%13.4Lf" and the third integer with "%6d" right
@@ -250,43 +266,19 @@ TEST_F(ProjectFilesTest, ValuesThatWouldFillTheirReportColumnAreRefused) {
     EXPECT_EQ(shown[0], ' ') << c.inside << " fills its column";
     std::snprintf(shown, sizeof shown, c.conversion, std::strtold(c.outside, nullptr));
     EXPECT_NE(shown[0], ' ') << c.outside << " leaves a blank";
-    reset_globals();
-    open_project(square, ok_obs + in);
-    EXPECT_NO_THROW(check_project()) << in;
-    std::fclose(fptr4);
-    std::fclose(fptr5);
-    reset_globals();
-    open_project(square, ok_obs + out);
-    try {
-      check_project();
-      ADD_FAILURE() << "accepted: " << out;
-    } catch (const Failure& failure) {
-      EXPECT_EQ(failure.message, std::string("NET.obn line 2: ") + c.message);
-    }
-    std::fclose(fptr4);
-    std::fclose(fptr5);
+    expect_both(square, ok_obs + in, "");
+    expect_both(square, ok_obs + out, std::string("NET.obn line 2: ") + c.message);
   }
 }
 
 TEST_F(ProjectFilesTest, StationsAtOneHorizontalPositionAreFineForSpatialDistanceAndLevelling) {
-  open_project(square + std::string("5 0 0 50\n"), "10 5 0 50.0 1 4 0 0\n10 5 0 -50.0 1 6 0 0\n10 3 7 1.0 1 2 0 0\n");
-  EXPECT_NO_THROW(check_project());
-  std::fclose(fptr4);
-  std::fclose(fptr5);
+  expect_both(square + std::string("5 0 0 50\n"), "10 5 0 50.0 1 4 0 0\n10 5 0 -50.0 1 6 0 0\n10 3 7 1.0 1 2 0 0\n", "");
 }
 
 TEST_F(ProjectFilesTest, AProjectBeyondThe16BitLimitsIsRefused) {
   std::string cor;
   for (int code = 1; code <= 10923; ++code) cor += std::to_string(code) + " " + std::to_string(code) + " 0 0\n";
-  open_project(cor, "1 2 0 1.0 1 3 0 0\n");
-  try {
-    check_project();
-    ADD_FAILURE() << "accepted 32769 unknowns";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.message, "NET.cor, NET.obn: 32769 unknowns, more than 32767");
-  }
-  std::fclose(fptr4);
-  std::fclose(fptr5);
+  expect_both(cor, "1 2 0 1.0 1 3 0 0\n", "NET.cor, NET.obn: 32769 unknowns, more than 32767");
 }
 
 }  // namespace

@@ -388,28 +388,28 @@ struct RefusalCase {
   const char* message;
 };
 
-const char* const determined = "This constraint is already determined by the fixed";
-const char* const degenerate = "The points you entered do not define this constraint";
-const char* const frame = "The reference frame of this free network can fulfil";
-const char* const distance = "The distance must be a positive number of metres";
+const char* const determined_refusal = "This constraint is already determined by the fixed";
+const char* const degenerate_refusal = "The points you entered do not define this constraint";
+const char* const frame_refusal = "The reference frame of this free network can fulfil";
+const char* const distance_refusal = "The distance must be a positive number of metres";
 
 TEST_F(ConstraintUpdate, RefusedConstraintsChangeNothing) {
   const RefusalCase cases[] = {
-      {"same constraint twice", 0, {"4\n30\n50\n"}, "4\n30\n50\n", determined},
-      {"implied by those in force", 0, {"4\n30\n50\n", "4\n50\n40\n"}, "4\n30\n40\n", determined},
-      {"distance implied in a free network", 4, {"2\n20\n30\n100.25\n"}, "2\n30\n20\n100.25\n", determined},
-      {"both points fixed", 0, {}, "4\n10\n20\n", determined},
-      {"same point twice, level", 0, {}, "4\n30\n30\n", degenerate},
-      {"same point twice, horizontal", 0, {}, "2\n20\n20\n5\n", degenerate},
-      {"same point twice, spatial", 0, {}, "3\n50\n50\n5\n", degenerate},
-      {"same horizontal position", 0, {}, "2\n20\n60\n5\n", degenerate},
-      {"same point twice, plane", 0, {}, "1\n20\n30\n20\n40\n", degenerate},
-      {"horizontal distance, free scale", 5, {}, "2\n20\n30\n100\n", frame},
-      {"spatial distance, free scale", 5, {}, "3\n10\n50\n104.9\n", frame},
-      {"negative spatial distance", 0, {}, "3\n10\n50\n-5\n", distance},
-      {"zero horizontal distance", 0, {}, "2\n20\n30\n0\n", distance},
-      {"distance beyond any network", 0, {}, "3\n10\n50\n1e400\n", distance},
-      {"distance just beyond 10 000 km", 4, {}, "2\n20\n30\n10000000.001\n", distance},
+      {"same constraint twice", 0, {"4\n30\n50\n"}, "4\n30\n50\n", determined_refusal},
+      {"implied by those in force", 0, {"4\n30\n50\n", "4\n50\n40\n"}, "4\n30\n40\n", determined_refusal},
+      {"distance implied in a free network", 4, {"2\n20\n30\n100.25\n"}, "2\n30\n20\n100.25\n", determined_refusal},
+      {"both points fixed", 0, {}, "4\n10\n20\n", determined_refusal},
+      {"same point twice, level", 0, {}, "4\n30\n30\n", degenerate_refusal},
+      {"same point twice, horizontal", 0, {}, "2\n20\n20\n5\n", degenerate_refusal},
+      {"same point twice, spatial", 0, {}, "3\n50\n50\n5\n", degenerate_refusal},
+      {"same horizontal position", 0, {}, "2\n20\n60\n5\n", degenerate_refusal},
+      {"same point twice, plane", 0, {}, "1\n20\n30\n20\n40\n", degenerate_refusal},
+      {"horizontal distance, free scale", 5, {}, "2\n20\n30\n100\n", frame_refusal},
+      {"spatial distance, free scale", 5, {}, "3\n10\n50\n104.9\n", frame_refusal},
+      {"negative spatial distance", 0, {}, "3\n10\n50\n-5\n", distance_refusal},
+      {"zero horizontal distance", 0, {}, "2\n20\n30\n0\n", distance_refusal},
+      {"distance beyond any network", 0, {}, "3\n10\n50\n1e400\n", distance_refusal},
+      {"distance just beyond 10 000 km", 4, {}, "2\n20\n30\n10000000.001\n", distance_refusal},
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -539,7 +539,7 @@ TEST_F(ConstraintUpdate, ChainsAcceptExactlyTheConstraintsThatRaiseTheRank) {
         if (raises)
           rows.push_back(eq);
         else
-          EXPECT_NE(con::script_frames().find(determined), std::string::npos);
+          EXPECT_NE(con::script_frames().find(determined_refusal), std::string::npos);
         if (pass == 2) {
           EXPECT_FALSE(raises);
         }

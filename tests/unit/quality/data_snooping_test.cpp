@@ -262,7 +262,7 @@ struct DasnTest : ::testing::Test {
     ss.resize(lt);
     ScratchFiles scratch(ScratchFiles::Mode::read);
     for (int t = 0; scratch.read(); ++t) {
-      for (int c = 1; c <= coefficient_count(iadr[4]); ++c) A(t, icren[c] - 1) += a[c];
+      for (int c = 1; c <= coefficient_count(iadr[iadr_code]); ++c) A(t, icren[c] - 1) += a[c];
       rr(t) = r;
       ss(t) = s;
     }
@@ -356,10 +356,10 @@ TEST_F(DasnTest, DirectionCarriesTheShareOfItsOrientationUnknown) {
     for (const auto& rec : records) put(rec);
     for (int t : twins) {
       Record twin = records[t];
-      twin.iadr[4] = 3;
-      twin.iadr[3] = 0;
+      twin.iadr[iadr_code] = 3;
+      twin.iadr[iadr_ordinal] = 0;
       // The direction's error is r - a x + omega; the distance's is r' - a x.
-      twin.r = records[t].r + xhat(column_of(n2 + records[t].iadr[3]));
+      twin.r = records[t].r + xhat(column_of(n2 + records[t].iadr[iadr_ordinal]));
       put(twin);
     }
   }

@@ -27,8 +27,8 @@ const char* const question_row_13 = "  adjusted coordinates of the network' stat
 // Codes 10 to 50. Station 30 observes first (a direction), then 40 (a zenith angle and a
 // direction set of its own); 30 observes again; 10 is only a target, 20 has only a distance from
 // it and 50 only a height difference.
-const char* const cor = "10 0 0 100\n20 100 0 101\n30 100 100 102\n40 0 100 103\n50 50 50 104\n";
-const char* const obn =
+const char* const five_cor = "10 0 0 100\n20 100 0 101\n30 100 100 102\n40 0 100 103\n50 50 50 104\n";
+const char* const five_obn =
     "30 10 1 0.0 10 1 0 0\n"
     "20 30 0 100.0 1 3 0 0\n"
     "40 10 0 100.0 10 5 1.5 1.5\n"
@@ -43,8 +43,8 @@ struct FinalFileTest : ::testing::Test {
   TempDir dir;
   void SetUp() override {
     reset_globals();
-    dir.write("NET.cor", cor);
-    dir.write("NET.obn", obn);
+    dir.write("NET.cor", five_cor);
+    dir.write("NET.obn", five_obn);
     projectname = "NET";
     ASSERT_TRUE(open_project_files());
     check_project();

@@ -557,10 +557,10 @@ TEST_F(ReportAccuracy, PrintedAxesAreEigenvectorsOfTheBlock) {
     if (HasFailure()) return;
     ASSERT_EQ(text.find("nan"), std::string::npos);
     for (char axis : {'a', 'b', 'c'}) {
-      const Fields f = axis_fields(text, axis);
-      ASSERT_EQ(f.size(), 3u) << text;
-      const double length = std::atof(f[0].c_str()) / 10;
-      const auto d = direction(std::atof(f[1].c_str()), std::atof(f[2].c_str()));
+      const Fields axis_text = axis_fields(text, axis);
+      ASSERT_EQ(axis_text.size(), 3u) << text;
+      const double length = std::atof(axis_text[0].c_str()) / 10;
+      const auto d = direction(std::atof(axis_text[1].c_str()), std::atof(axis_text[2].c_str()));
       const double l = length * length;
       double worst = 0;
       for (int p = 0; p < 3; ++p) {

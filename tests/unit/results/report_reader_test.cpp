@@ -32,6 +32,13 @@ int line_of(const std::string& text, const std::string& needle) {
   return at == std::string::npos ? 0 : 1 + static_cast<int>(std::count(text.begin(), text.begin() + at, '\n'));
 }
 
+// The report checked against project files read as the companions read them.
+void check_with(const rs::Report& r, const std::string& cor, const std::string& cor_name, const std::string& obn,
+                const std::string& obn_name, const std::string& name) {
+  const rs::ProjectRecords records = rs::check_project_files(cor, cor_name, obn, obn_name);
+  rs::check_report(r, records.coordinates, records.observations, name);
+}
+
 // The demonstration network adjusted in-process with station 1 fixed in xyz and 5 in x, and
 // with data snooping; the globals of the adjustment stay for the comparison.
 struct ReportReader : ::testing::Test {
@@ -99,7 +106,7 @@ TEST_F(ReportReader, NumbersEqualTheAdjustmentToThePrintedDigits) {
 TEST_F(ReportReader, ItsProjectFilesAgreeAndChangedFilesAreRefused) {
   const rs::Report r = rs::read_report(report, "NET.sl1");
   const std::string cor = dir.read("NET.cor"), obn = dir.read("NET.obn");
-  EXPECT_NO_THROW(rs::check_report(r, rs::read_coordinates(cor, "NET.cor"), rs::read_observations(obn, "NET.obn"), "NET"));
+  EXPECT_NO_THROW(check_with(r, cor, "NET.cor", obn, "NET.obn", "NET"));
   struct Case {
     std::string cor, obn, message;
   };
@@ -117,7 +124,7 @@ TEST_F(ReportReader, ItsProjectFilesAgreeAndChangedFilesAreRefused) {
   };
   for (const Case& c : cases) {
     try {
-      rs::check_report(r, rs::read_coordinates(c.cor, "NET.cor"), rs::read_observations(c.obn, "NET.obn"), "NET");
+      check_with(r, c.cor, "NET.cor", c.obn, "NET.obn", "NET");
       ADD_FAILURE() << "accepted: " << c.message;
     } catch (const rs::Refused& refused) {
       EXPECT_EQ(std::string(refused.what()).rfind(c.message, 0), 0u) << refused.what();
@@ -125,7 +132,7 @@ TEST_F(ReportReader, ItsProjectFilesAgreeAndChangedFilesAreRefused) {
   }
   // The same files under another project's name: the header names NET.
   try {
-    rs::check_report(r, rs::read_coordinates(cor, "NET2.cor"), rs::read_observations(obn, "NET2.obn"), "NET2");
+    check_with(r, cor, "NET2.cor", obn, "NET2.obn", "NET2");
     ADD_FAILURE() << "a report of NET accepted for NET2";
   } catch (const rs::Refused& refused) {
     EXPECT_EQ(std::string(refused.what()),
@@ -235,37 +242,43 @@ TEST(ReportReaderOfFullColumns, ObservedValuesThatFillTheirColumnAreReadAsPrinte
 
 TEST(ProjectFileReader, MalformedRecordsAreRefusedWithTheirLine) {
   struct Case {
-    bool coordinates;
-    const char* text;
+    const char* cor;
+    const char* obn;
     const char* message;
   };
+  const char* const ok_cor = "1 0 0 0\n2 10 0 0\n";
+  const char* const ok_obn = "1 2 0 10.5 0.3 3 0 0\n";
   const Case cases[] = {
-      {true, "1 0 0 0\n2 10 abc 0\n", "NET.cor line 2: the Y \"abc\" is not a number"},
-      {true, "1 0 0 0\n2 10 0\n", "NET.cor line 2: the record ends before its Z"},
-      {true, "1 0 0 0\n0 10 0 0\n", "NET.cor line 2: the station code is not a whole number 1 ... 32767"},
-      {true, "", "NET.cor: the file holds no station"},
-      {false, "1 2 0 10.5 0.3 3 0 0\n1 2 0 10.5\n0.3 x 0 0\n", "NET.obn line 3: the observation type \"x\" is not a whole number"},
-      {false, "1 2 0 10.5 0.3 3 0\n", "NET.obn line 1: the record ends before its target height"},
+      {"1 0 0 0\n2 10 abc 0\n", ok_obn, "NET.cor line 2: field 3 \"abc\" is not a number"},
+      {"1 0 0 0\n2 10 0\n", ok_obn, "NET.cor line 2: the record ends before its field 4"},
+      {"1 0 0 0\n0 10 0 0\n", ok_obn, "NET.cor line 2: station code 0 is not positive"},
+      {"", ok_obn, "NET.cor holds no station"},
+      {ok_cor, "1 2 0 10.5 0.3 3 0 0\n1 2 0 10.5\n0.3 x 0 0\n", "NET.obn line 3: field 6 \"x\" is not a whole number"},
+      {ok_cor, "1 2 0 10.5 0.3 3 0\n", "NET.obn line 1: the record ends before its field 8"},
   };
   for (const Case& c : cases) {
     try {
-      if (c.coordinates)
-        rs::read_coordinates(c.text, "NET.cor");
-      else
-        rs::read_observations(c.text, "NET.obn");
+      rs::check_project_files(c.cor, "NET.cor", c.obn, "NET.obn");
       ADD_FAILURE() << "accepted: " << c.message;
     } catch (const rs::Refused& refused) {
       EXPECT_STREQ(refused.what(), c.message);
     }
   }
-  // Records may span lines; the spans of the coordinates locate their text.
-  const std::string cor = "10 1.5\n  2.25 3\n7 4 5 6\n";
-  const auto records = rs::read_coordinates(cor, "NET.cor");
-  ASSERT_EQ(records.size(), 2u);
-  EXPECT_EQ(records[0].line, 1);
-  EXPECT_EQ(records[1].line, 3);
-  EXPECT_EQ(cor.substr(records[0].begin[1], records[0].end[1] - records[0].begin[1]), "2.25");
-  EXPECT_EQ(records[0].xyz[2], 3.0L);
+  // Records may span lines; the spans of the coordinates locate their text, the span of an
+  // observation runs from its first token to the end of its last.
+  const std::string cor = "10 1.5\n  2.25 3\n7 4 5 6\n", obn = "  10 7 0 1.5\n 1 3 0 0\n";
+  const rs::ProjectRecords records = rs::check_project_files(cor, "NET.cor", obn, "NET.obn");
+  ASSERT_EQ(records.coordinates.size(), 2u);
+  EXPECT_EQ(records.coordinates[0].line, 1);
+  EXPECT_EQ(records.coordinates[1].line, 3);
+  EXPECT_EQ(cor.substr(records.coordinates[0].begin[1], records.coordinates[0].end[1] - records.coordinates[0].begin[1]), "2.25");
+  EXPECT_EQ(records.coordinates[0].xyz[2], 3.0L);
+  ASSERT_EQ(records.observations.size(), 1u);
+  const rs::ObservationRecord& o = records.observations[0];
+  EXPECT_EQ(obn.substr(o.begin, o.end - o.begin), "10 7 0 1.5\n 1 3 0 0");
+  EXPECT_EQ(o.line, 1);
+  EXPECT_EQ(o.code, 3);
+  EXPECT_EQ(o.value, 1.5L);
 }
 
 TEST(MatchLine, FieldsAreRightAlignedInTheirWidthWithTheirDecimals) {

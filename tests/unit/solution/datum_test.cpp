@@ -285,7 +285,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FixedCase{"EnteredOutOfOrder", {10, 11, 12, 4}},           // station 4 XYZ, station 2 X
                       FixedCase{"OverDetermined", {13, 14, 15, 1, 3, 8, 6}},   // more than the defect
                       FixedCase{"LastStationAndFirst", {13, 14, 15, 2}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(DatumFixed, ThroughTheDialogs) {
   const Normal ne = normal_equations(network4());
@@ -411,7 +411,7 @@ TEST_P(InnerConstraints, PseudoInverseAndMinimumNormSolution) {
 INSTANTIATE_TEST_SUITE_P(Datum, InnerConstraints,
                          ::testing::Values(InnerCase{"DefectFour", [] { return network4(); }, 4},
                                            InnerCase{"DefectFive", network5, 5}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(DatumInner, CoefficientsOfTheObservationModelFitTheirDatum) {
   // The model's coefficients carry its double-precision functions; their null vectors must still

@@ -45,7 +45,7 @@ Result adjust(const std::string& name, const std::string& datum, const std::vect
   Result result{"", n, xs, u, {}};
   ScratchFiles scratch(ScratchFiles::Mode::read);
   while (scratch.read())
-    if (iadr[4] == 1) result.shares.push_back(orientation_share(iadr[3], 4));
+    if (iadr[iadr_code] == 1) result.shares.push_back(orientation_share(iadr[iadr_ordinal], 4));
   scratch.close();
   clean_up(true);
   result.report = read_fixture(name + ".sl1");

@@ -18,7 +18,7 @@ namespace {
 
 using Packed = std::vector<real>;  // lower triangle by rows, 0-based: element (p, q) at idx - 1
 
-constexpr long tail = 8;  // elements kept behind the matrix to check that they stay untouched
+constexpr long guard_tail = 8;  // elements kept behind the matrix to check that they stay untouched
 
 // Writes an 80-bit pattern (64-bit mantissa, sign and exponent) into one element's bytes.
 void put_bits(real& dst, std::uint64_t mantissa, std::uint16_t sign_exponent) {
@@ -33,7 +33,7 @@ void put_bits(real& dst, std::uint64_t mantissa, std::uint16_t sign_exponent) {
 // byte pattern, a signalling and a quiet NaN with payloads, infinity, -0 and a denormal.
 void load(const Packed& packed, long order) {
   reset_globals();
-  n.assign(packed.size() + 1 + tail, 0);
+  n.assign(packed.size() + 1 + guard_tail, 0);
   std::memset(n.data(), 0xA5, n.size() * sizeof(real));
   for (size_t q = 0; q < packed.size(); ++q) n[q + 1] = packed[q];
   real* t = n.data() + packed.size() + 1;

@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/console.h"
+#include "formats/formats.h"
 
-namespace con {
+namespace geofit {
 namespace {
 
 bool digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
@@ -63,4 +63,4 @@ std::optional<long double> real_number(std::string_view token) {
   return v;
 }
 
-}  // namespace con
+}  // namespace geofit
