@@ -12,10 +12,10 @@
 inline std::vector<geofit::real> dominant_matrix(long order, unsigned long seed, int scale = 0) {
   std::mt19937_64 gen(seed);
   std::uniform_real_distribution<double> uni(-1, 1);
-  std::vector<geofit::real> a(geofit::packed_size(order) + 1);
+  std::vector<geofit::real> matrix(geofit::packed_size(order) + 1);
   for (long p = 1; p <= order; ++p)
     for (long q = 1; q <= p; ++q)
-      a[geofit::idx(p, q)] =
+      matrix[geofit::idx(p, q)] =
           p == q ? order + 1 + uni(gen) : std::ldexp(static_cast<geofit::real>(uni(gen)), scale);
-  return a;
+  return matrix;
 }

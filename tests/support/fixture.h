@@ -14,7 +14,7 @@ inline std::string read_fixture(const std::string& path) {
 
 // How many times `needle` occurs in `text`, overlapping occurrences counted.
 inline size_t occurrences(const std::string& text, const std::string& needle) {
-  size_t n = 0;
-  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
-  return n;
+  size_t found = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++found;
+  return found;
 }

@@ -64,7 +64,7 @@ inline std::vector<std::string> frames() {
 inline std::string frame_row(const std::string& frame, int row) {
   std::istringstream in(frame);
   std::string line;
-  for (int r = 1; r <= row && std::getline(in, line); ++r) {
+  for (int at_row = 1; at_row <= row && std::getline(in, line); ++at_row) {
   }
   return line;
 }
