@@ -57,7 +57,7 @@ mode_t new_file_mode() {
 // The draft of `file`: a new file beside it with the permissions of the file it replaces,
 // holding `text`. Its name, or "" with errno.
 std::string write_draft(const std::string& file, const struct stat* existing, const std::string& text) {
-  std::string draft = file + ".new.XXXXXX";
+  std::string draft = file + ".new." + std::string(6, 'X');  // mkstemp's template
   const int fd = ::mkstemp(draft.data());
   if (fd < 0) return "";
   const mode_t mode = existing ? existing->st_mode & 07777 : new_file_mode();

@@ -56,7 +56,7 @@ TEST_F(Installed, EveryProgramWithItsManPageTheDocumentsAndTheExampleAndNothingE
 // A file beside the example project, as a run there leaves one (run.log, NAME.sl1, a lock), is
 // made in the source tree for the time of an install under a name no run uses, and removed after.
 struct StrayExampleFile {
-  std::string path = std::string(GEOFIT3_EXAMPLES) + "/install-test-stray-XXXXXX";
+  std::string path = std::string(GEOFIT3_EXAMPLES) + "/install-test-stray-" + std::string(6, 'X');  // mkstemp's template
   bool made = false;
   StrayExampleFile() {
     const int fd = mkstemp(path.data());

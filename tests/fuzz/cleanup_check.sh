@@ -9,7 +9,7 @@
 set -euo pipefail
 binary=$(realpath "$1")
 seeds=$(realpath "$2")
-top=$(mktemp -d /tmp/geofit3-cleanup-XXXXXX)
+top=$(mktemp -d --tmpdir geofit3-cleanup.$(printf 'X%.0s' 1 2 3 4 5 6))
 trap 'rm -rf "$top"' EXIT
 failures=0
 

@@ -15,7 +15,8 @@
 #include <filesystem>
 #include <string>
 
-// A fresh directory PREFIX-XXXXXX in the temporary directory, removed when the process ends.
+// A fresh directory PREFIX- and six random characters in the temporary directory, removed when the
+// process ends.
 inline std::filesystem::path fuzz_directory(const std::string& prefix) {
   // mkdtemp replaces the six trailing X of the template.
   std::string name = (std::filesystem::temp_directory_path() / (prefix + "-" + std::string(6, 'X'))).string();
