@@ -110,15 +110,13 @@ int next_command(int argc, char** argv) {
   }
   if (argc - optind != 2) return usage_error("NAME and NEW expected");
   // NAME may carry a directory; NEW is a project name and is written beside it.
-  const std::string path = argv[optind], next_name = argv[optind + 1];
-  const size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const auto [dir, name] = results::project_path(argv[optind]);
+  const std::string next_name = argv[optind + 1];
   if (name.empty()) return usage_error("no project NAME");
   if (next_name.empty() || next_name.size() > 8 || next_name.find_first_of("/\\") != std::string::npos)
     return usage_error("NEW must be a project name of 1 to 8 characters");
   if (next_name == name) return usage_error("NEW must not be NAME: the run's own files are never changed");
-  const std::string base = dir.empty() ? next_name : dir + "/" + next_name;
+  const std::string base = results::in_dir(dir, next_name);
   if (const std::string clash = results::output_clash(dir, name, {base + ".cor", base + ".obn"}); !clash.empty())
     return usage_error(clash);
   try {

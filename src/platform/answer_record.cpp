@@ -98,10 +98,9 @@ void drop_record() {
   if (made_by_run && fstat(fileno(record), &opened) == 0 && stat(record_path.c_str(), &named) == 0 &&
       same_file(opened, named))
     ::unlink(record_path.c_str());
-  std::fclose(record);
-  record = nullptr;
   waiting.clear();
-  started = false;
+  started = true;  // nothing of it is to be written
+  detail::stop_recording();
 }
 
 namespace detail {

@@ -82,7 +82,7 @@ void check_report(const Report& report, const std::vector<CoordinateRecord>& coo
 Run read_run(const std::string& dir, const std::string& name) {
   Run run;
   run.name = name;
-  const std::string base = dir.empty() ? name : dir + "/" + name;
+  const std::string base = in_dir(dir, name);
   // The report first: without it there is nothing to show.
   const std::string report = read_file(base + ".sl1", name + ".sl1");
   run.coordinate_text = read_file(base + ".cor", name + ".cor");

@@ -29,28 +29,21 @@ bool same(const FileIdentity& a, const FileIdentity& b) {
 // The file that writing to `path` would write; none when the path leads nowhere that can be
 // written (a directory that is not there, a loop of links), since such an output only fails.
 std::optional<FileIdentity> identity(const std::string& given) {
-  fs::path path = given;
+  std::string file;
+  if (!final_file(given, file)) return std::nullopt;
+  struct stat st;
+  if (::stat(file.c_str(), &st) == 0) return FileIdentity{true, st.st_dev, st.st_ino, ""};
+  const fs::path path = file;
   std::error_code error;
-  // As many links as the kernel follows in one path.
-  for (int links = 0; links <= 40; ++links) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) == 0) return FileIdentity{true, st.st_dev, st.st_ino, ""};
-    if (!fs::is_symlink(path, error)) {
-      const fs::path directory = fs::canonical(path.parent_path().empty() ? "." : path.parent_path(), error);
-      if (error || !fs::is_directory(directory, error) || path.filename().empty()) return std::nullopt;
-      return FileIdentity{false, 0, 0, (directory / path.filename()).string()};
-    }
-    const fs::path target = fs::read_symlink(path, error);
-    if (error) return std::nullopt;
-    path = target.is_absolute() ? target : path.parent_path() / target;
-  }
-  return std::nullopt;
+  const fs::path directory = fs::canonical(path.parent_path().empty() ? "." : path.parent_path(), error);
+  if (error || !fs::is_directory(directory, error) || path.filename().empty()) return std::nullopt;
+  return FileIdentity{false, 0, 0, (directory / path.filename()).string()};
 }
 
 }  // namespace
 
 std::string output_clash(const std::string& dir, const std::string& name, const std::vector<std::string>& outputs) {
-  const std::string base = dir.empty() ? name : dir + "/" + name;
+  const std::string base = in_dir(dir, name);
   std::vector<std::pair<std::string, std::optional<FileIdentity>>> inputs;
   for (const char* ext : {".cor", ".obn", ".sl1"}) inputs.emplace_back(base + ext, identity(base + ext));
   for (size_t k = 0; k < outputs.size(); ++k) {

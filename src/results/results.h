@@ -133,8 +133,19 @@ Report read_report(std::string_view text, const std::string& file);
 // coordinates or observed values than the files have now.
 void check_report(const Report& report, const std::vector<CoordinateRecord>& coordinates,
                   const std::vector<ObservationRecord>& observations, const std::string& name);
+// A project as named on a command line: NAME and the directory it carries ("" for the current
+// one); in_dir is the path of a file of that directory.
+struct ProjectPath {
+  std::string dir, name;
+};
+ProjectPath project_path(const std::string& given);
+std::string in_dir(const std::string& dir, const std::string& name);
 // Reads and checks NAME.cor, NAME.obn and NAME.sl1 in the directory `dir`.
 Run read_run(const std::string& dir, const std::string& name);
+// The file that a write to `path` would write: the end of its chain of symbolic links (a relative
+// link taken from the link's own directory), existing or to be made. False, with errno, when the
+// chain is a loop or longer than the kernel follows in one path, or a link cannot be read.
+bool final_file(const std::string& path, std::string& file);
 // One file of a companion's output: where it goes and its text.
 struct Output {
   std::string path, text;

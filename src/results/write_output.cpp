@@ -19,25 +19,6 @@
 namespace geofit::results {
 namespace {
 
-// The file a write to `path` would write: the end of its chain of symlinks, a relative link
-// taken from the link's own directory. False, with errno, when the chain is a loop or longer than
-// the kernel follows in one path, or cannot be read.
-bool final_file(const std::string& path, std::string& file) {
-  std::filesystem::path at = path;
-  for (int links = 0; links <= 40; ++links) {
-    char target[4096];
-    const ssize_t n = ::readlink(at.c_str(), target, sizeof target - 1);
-    if (n < 0) {
-      file = at.string();
-      return errno == EINVAL || errno == ENOENT;  // not a link: the file itself, or one to be made
-    }
-    const std::filesystem::path next(std::string(target, static_cast<size_t>(n)));
-    at = next.is_absolute() ? next : at.parent_path() / next;
-  }
-  errno = ELOOP;
-  return false;
-}
-
 bool write_all(int fd, const std::string& text) {
   for (size_t done = 0; done < text.size();) {
     const ssize_t n = ::write(fd, text.data() + done, text.size() - done);

@@ -55,8 +55,8 @@ int open_unfollowed(const std::string& name, const char* mode) {
   return ::open(name.c_str(), open_flags(mode) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
 }
 
-// True when the name is there and is not a regular file (a link of either kind counts as one
-// only when it is symbolic; lstat does not follow it).
+// True when the name is there and is not a regular file: a symbolic link (lstat does not follow
+// it) or a special file. A hard link is a regular file.
 bool taken_otherwise(const std::string& name) {
   struct stat st;
   return lstat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
@@ -74,7 +74,7 @@ void check_run_file_names(const std::vector<std::string>& names) {
 }
 
 std::FILE* create_run_file(const std::string& name, const char* mode) {
-  if (taken_otherwise(name)) throw taken(name);
+  check_run_file_names({name});
   ::unlink(name.c_str());  // a stale regular file of the name: another name of it stays intact
   std::FILE* file = regular_stream(open_unfollowed(name, mode), mode);
   if (!file && taken_otherwise(name)) throw taken(name);  // put there since the check
@@ -93,11 +93,12 @@ std::FILE* open_project_file(const std::string& name) {
 std::vector<std::string> run_file_names(const std::string& project) {
   std::vector<std::string> names(std::begin(scratch_file_names), std::end(scratch_file_names));
   names.push_back(con::lock_file);
-  if (!project.empty())
-    for (const char* extension : {".cor", ".obn", ".sl1", ".st1"}) {
-      names.push_back(project + extension);
-      if (extension[1] == 's') names.push_back(draft_name(project + extension));
-    }
+  if (project.empty()) return names;
+  for (const char* input : {".cor", ".obn"}) names.push_back(project + input);
+  for (const char* result : {".sl1", ".st1"}) {
+    names.push_back(project + result);
+    names.push_back(draft_name(project + result));
+  }
   return names;
 }
 

@@ -99,12 +99,9 @@ int view_command(int argc, char** argv) {
   }
   if (argc - optind != 1) return usage_error(argc - optind == 0 ? "no project NAME" : "more than one NAME");
   // NAME may carry a directory; the outputs go beside the run's files.
-  const std::string path = argv[optind];
-  const size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const auto [dir, name] = results::project_path(argv[optind]);
   if (name.empty()) return usage_error("no project NAME");
-  const std::string base = dir.empty() ? name : dir + "/" + name;
+  const std::string base = results::in_dir(dir, name);
   std::vector<std::string> outputs{output.empty() ? base + ".html" : output};
   if (json) outputs.push_back(base + ".json");
   if (csv) outputs.push_back(base + ".csv");
