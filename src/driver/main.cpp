@@ -11,9 +11,8 @@
 #include "state/globals.h"
 #include "driver/run.h"
 #include "platform/console.h"
-#include "quality/quality.h"
 #include "report/report.h"
-#include "solution/solution.h"
+#include "terminal/terminal.h"
 
 using namespace geofit;
 
@@ -93,20 +92,7 @@ int run() {
     work();
     hide_cursor(24);
     create_run_files();
-    read_project();
-    observation_pass();
-    eliminate_orientations();
-    constr3();
-    complete_solution();
-    first_label();
-    for (;;) {
-      wri_cor();
-      if (nc == 0) snoop = mes_dasn();
-      adjusted_observations();
-      accuracy_section();
-      if (nc > 0) pause_after_cycle();
-      if (!next_constraint()) break;
-    }
+    adjust_network();
     report_complete = true;
     create_file_st1();
     keep_results();

@@ -1,5 +1,6 @@
 // The steps of a run, in the order main calls them.
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,11 @@ void find_instrument_stations();  // stat_ins
 void observation_pass();       // equations, normal equations, iflag
 void eliminate_orientations(); // the orientation unknowns leave the normal equations
 void complete_solution();      // xs = Q u for fixed coordinates
+// The computation and the report of a run, from reading the project to the last solution: the
+// normal equations, the datum, then for the first adjustment and each constraint the user adds
+// its report sections, after which `after_solution` (when given) sees the globals of that
+// solution.
+void adjust_network(const std::function<void()>& after_solution = {});
 void adjusted_observations();  // residual pass, adjusted data, a-posteriori section
 void accuracy_section();       // heading and contents of the accuracy section
 void pause_after_cycle();      // "Press any key to continue" below a constraint's window

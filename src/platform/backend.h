@@ -13,13 +13,20 @@ extern Mode mode;
 Cell& at(int col, int row);
 void put(char32_t ch);  // one character at the cursor in the current colours, cursor advances
 
-// Terminal backend.
-bool terminal_open();
-void terminal_close();
-void terminal_present();
-int terminal_key();  // blocking; a decoded key in the console convention (0 = two-code key)
-// Draws `text` over the bottom row in the colours of its cells; "" draws the row of the screen.
-void terminal_bottom_row(const std::string& text);
+// The terminal backend: the drawing and the keys of a real terminal, which open_console is given
+// by con::open (terminal/), so that the console itself needs no terminal library.
+struct Terminal {
+  bool (*open)();
+  void (*close)();
+  void (*present)();
+  int (*key)();  // blocking; a decoded key in the console convention (0 = two-code key)
+  // Draws `text` over the bottom row in the colours of its cells; "" draws the row of the screen.
+  void (*bottom_row)(const std::string& text);
+};
+extern const Terminal* terminal;  // the backend of the open terminal; nullptr in the other modes
+// Opens the console on `backend` when standard input and output are terminals, else as plain-text
+// frames on standard output; false when the terminal refuses.
+bool open_console(const Terminal& backend);
 
 // Input sources of the other modes: one byte, or -1 at end of input.
 int byte_from_input();

@@ -37,10 +37,7 @@ struct RunEnd {
 };
 inline constexpr int broken_pipe_status = 141;
 
-// Opens the console: a terminal when standard input and output are terminals, else plain-text
-// frames on standard output. A terminal smaller than 80 x 25 is refused: a one-line message on
-// standard error and false.
-bool open();
+// The console is opened by con::open (terminal/terminal.h), which draws on a real terminal.
 // Opens an in-process console for tests: input comes from `input`, frames go to a string.
 void open_script(std::string input);
 // Restores the terminal and ends the record of the answers; safe to call more than once. Returns

@@ -52,7 +52,7 @@ int byte_from_stdin() {
 
 // One key in the console convention, from whichever source the console has.
 int raw_key() {
-  if (detail::mode == detail::Mode::terminal) return detail::terminal_key();
+  if (detail::mode == detail::Mode::terminal) return detail::terminal->key();
   int c = detail::byte_from_input();
   if (c < 0) throw RunEnd{1, detail::question_of_key()};
   if (c == '\n' || c == '\r') return 13;
@@ -86,7 +86,7 @@ bool read_line(std::string& line, int& echoed) {
   if (ahead_left()) return read_bytes(line, echoed, byte_typed_ahead);
   if (detail::mode == detail::Mode::terminal) {
     for (;;) {
-      int key = detail::terminal_key();
+      int key = detail::terminal->key();
       if (key == 13) return true;
       if (key == 8) {
         if (line.empty()) continue;
@@ -101,7 +101,7 @@ bool read_line(std::string& line, int& echoed) {
         cputs(text);
         ++echoed;
       }
-      detail::terminal_present();
+      detail::terminal->present();
     }
   }
   return read_bytes(line, echoed, detail::byte_from_input);

@@ -8,24 +8,27 @@ namespace con {
 
 namespace detail {
 Mode mode = Mode::closed;
-}
+const Terminal* terminal = nullptr;
 
-bool open() {
-  detail::install_signal_handlers();
+bool open_console(const Terminal& backend) {
+  install_signal_handlers();
   // A reader that goes away (a pipe of frames into head, a record into a pipe) shows as a failed
   // write, which ends the run through its cleanup.
   std::signal(SIGPIPE, SIG_IGN);
-  detail::reset_input();
-  detail::reset_frames();
+  reset_input();
+  reset_frames();
   if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
-    if (!detail::terminal_open()) return false;
-    detail::mode = detail::Mode::terminal;
-    show_progress_with(detail::terminal_bottom_row);
+    if (!backend.open()) return false;
+    terminal = &backend;
+    mode = Mode::terminal;
+    show_progress_with(backend.bottom_row);
   } else {
-    detail::mode = detail::Mode::frames;
+    mode = Mode::frames;
   }
   return true;
 }
+
+}  // namespace detail
 
 void open_script(std::string input) {
   show_progress_with(nullptr);
@@ -42,13 +45,14 @@ std::string close() {
   show_progress_with(nullptr);
   std::string note;
   if (!detail::stop_recording()) note = detail::record_failure();
-  if (detail::mode == detail::Mode::terminal) detail::terminal_close();
+  if (detail::mode == detail::Mode::terminal) detail::terminal->close();
   detail::mode = detail::Mode::closed;
+  detail::terminal = nullptr;
   return note;
 }
 
 void present() {
-  if (detail::mode == detail::Mode::terminal) detail::terminal_present();
+  if (detail::mode == detail::Mode::terminal) detail::terminal->present();
 }
 
 }  // namespace con

@@ -61,7 +61,8 @@ real share_over(int16 d, int ni, const std::vector<int16>& coupled, const std::v
   return q;
 }
 
-// Cofactor of the adjusted value of the current observation.
+}  // namespace
+
 real adjusted_cofactor(int ni) {
   real q = iadr[iadr_code] == horizontal_direction ? orientation_share(iadr[iadr_ordinal], ni) : 0;
   for (int c = 1; c <= ni; ++c)
@@ -69,9 +70,8 @@ real adjusted_cofactor(int ni) {
   return q;
 }
 
-// The test value of the current observation with residual dv and adjusted cofactor q; false when
-// it has none. Below 1e-10 s^2 the residual cofactor is rounding noise of an unchecked
-// observation, not redundancy.
+// Below 1e-10 s^2 the residual cofactor is rounding noise of an unchecked observation, not
+// redundancy.
 bool test_value(real dv, real q, real& t) {
   const real s2 = s * s;
   if (ndf <= 1 || !(s2 - q > 1e-10L * s2)) return false;
@@ -82,6 +82,8 @@ bool test_value(real dv, real q, real& t) {
   t = tau * dsqrt((ndf - 1) / (ndf - tau * tau));
   return std::isfinite(t);
 }
+
+namespace {
 
 void write_row(int16 iob, real dv, real dobc, bool defined, real t) {
   std::fprintf(fptr6, report_text::snooping_row, iob, iadr[iadr_from], iadr[iadr_to], iadr[iadr_third], ob, s, dv,

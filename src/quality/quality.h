@@ -10,6 +10,12 @@ void dasn(int16 observ);   // the residual rows with their test values, for obse
 // The share of the orientation unknown of set d in the cofactor of the direction just read, with
 // the coordinate coefficients a[1 .. ni] on icren[1 .. ni].
 real orientation_share(int16 d, int ni);
+// The cofactor of the adjusted value of the observation just read (cc^2 or cm^2 per unit
+// weight), with the coordinate coefficients a[1 .. ni], a direction's orientation share included.
+real adjusted_cofactor(int ni);
+// The test value t of data snooping of the observation just read, with error dv and adjusted
+// cofactor q, at the current sa2 and ndf; false when it has none.
+bool test_value(real dv, real q, real& t);
 
 // One added geometric constraint: entry, list record, update of xs and Q; false (nothing
 // changed) when the constraint is refused.

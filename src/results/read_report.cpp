@@ -314,6 +314,7 @@ void read_statistics(Lines& in, Solution& s) {
   if (k[0] != s.number) in.refuse(title + " expected", at);
   Statistics& st = s.statistics;
   const int variance_line = in.line();
+  st.line = variance_line;
   st.variance = in.fields(dashes_allowed(text::variance), "the a-posteriori variance")[0];
   st.sigma0 = in.fields(dashes_allowed(text::deviation), "the a-posteriori st.deviation")[0];
   st.omega = in.fields(text::omega, "the sum of weighted error squares")[0];
@@ -331,6 +332,7 @@ void read_statistics(Lines& in, Solution& s) {
     return;
   }
   std::vector<double> f;
+  st.f_line = in.line();
   if (in.try_fields(text::f_statistic, f))
     st.f_statistic = f[0];
   else
@@ -349,6 +351,7 @@ void read_station_accuracy(Lines& in, StationResult& st) {
     if (mask & (1 << c)) in.literal(text::constant[c]);
   in.blanks(mask ? 2 : 1);
   in.literal(text::covariance_matrix);
+  st.matrix_line = in.line();
   for (int r = 0; r < 3; ++r) {
     const auto v = in.fields(dashes_allowed(text::matrix_row[mask][r]), "the covariance matrix of " + name);
     size_t t = 0;

@@ -55,6 +55,7 @@ struct StationResult {
   Ellipse ellipses[3];  // planes xy, xz, yz; none where the report has none
   int table_line = 0;     // report line of the station's first table line
   int accuracy_line = 0;  // report line of its "Point:" line; 0 without accuracy block
+  int matrix_line = 0;    // report line of C(x,x); 0 without accuracy block
 };
 
 struct ObservationResult {
@@ -77,6 +78,8 @@ struct Statistics {
   double omega = 0;        // sum of weighted error squares
   int dof = 0;             // degrees of freedom
   double f_statistic = none;  // F of the constraints in force; none in the first solution or "-"
+  int line = 0;    // report line of the a-posteriori variance; the root, Omega and f follow it
+  int f_line = 0;  // report line of the F statistic; 0 in the first solution
 };
 
 struct Solution {

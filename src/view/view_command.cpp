@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine.h"
 #include "view/view.h"
 
 namespace {
@@ -107,7 +108,8 @@ int view_command(int argc, char** argv) {
   if (csv) outputs.push_back(base + ".csv");
   if (const std::string clash = results::output_clash(dir, name, outputs); !clash.empty()) return usage_error(clash);
   try {
-    const results::Run run = results::read_run(dir, name);
+    results::Run run = results::read_run(dir, name);
+    const std::vector<engine::SolutionFigures> figures = engine::full_solution(run, {});
     const Analysis analysis = analyse(run, options);
     // Everything is made before anything is written.
     std::vector<results::Output> files{{outputs[0], html_page(analysis)}};

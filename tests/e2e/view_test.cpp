@@ -66,7 +66,7 @@ TEST_F(ViewRun, PageNamesThePlantedErrorAndShowsEverySolutionAndStation) {
   EXPECT_EQ(j["solutions"][1]["statistics"]["constraint_test"]["k"], 1);
 
   // The final coordinate file holds the instrument stations of the last solution, written by
-  // another writer of the run to the same three decimals.
+  // another writer of the run to three decimals; NAME.json has them at full precision.
   std::istringstream st1(dir.read("NET.st1"));
   int code, checked = 0;
   double xyz[3];
@@ -74,7 +74,7 @@ TEST_F(ViewRun, PageNamesThePlantedErrorAndShowsEverySolutionAndStation) {
     for (const auto& st : j["solutions"][1]["stations"]) {
       if (st["code"] != code) continue;
       EXPECT_TRUE(st["instrument_station"].get<bool>());
-      for (int c = 0; c < 3; ++c) EXPECT_EQ(st["adjusted"][c].get<double>(), xyz[c]) << code;
+      for (int c = 0; c < 3; ++c) EXPECT_NEAR(st["adjusted"][c].get<double>(), xyz[c], 0.0005) << code;
       ++checked;
     }
   }

@@ -3,6 +3,7 @@
 // cursor and function keys decoded to their second codes.
 // The console header comes first: curses defines macros (getch among them) over its names.
 #include "platform/backend.h"
+#include "terminal/terminal.h"
 
 #define NCURSES_WIDECHAR 1
 #include <ncursesw/curses.h>
@@ -79,10 +80,6 @@ int second_code(int key) {
   }
 }
 
-}  // namespace
-
-namespace detail {
-
 bool terminal_open() {
   struct winsize ws{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && (ws.ws_col < columns || ws.ws_row < rows)) {
@@ -104,26 +101,26 @@ bool terminal_open() {
   set_escdelay(25);
   timeout(200);
   if (has_colors()) init_pairs();
-  restore_terminal_modes_on_interrupt(true);
+  detail::restore_terminal_modes_on_interrupt(true);
   return true;
 }
 
 void terminal_close() {
-  restore_terminal_modes_on_interrupt(false);
+  detail::restore_terminal_modes_on_interrupt(false);
   endwin();
 }
 
 void terminal_present() {
   for (int row = 1; row <= rows; ++row)
     for (int col = 1; col <= columns; ++col)
-      if (row < rows || col < columns) draw_cell(col, row, at(col, row));
+      if (row < rows || col < columns) draw_cell(col, row, detail::at(col, row));
   move(cursor_row() - 1, cursor_col() - 1);
   refresh();
 }
 
 void terminal_bottom_row(const std::string& text) {
   for (int col = 1; col < columns; ++col) {
-    Cell c = at(col, rows);
+    Cell c = detail::at(col, rows);
     if (!text.empty()) c.ch = col >= 2 && col - 2 < static_cast<int>(text.size()) ? text[col - 2] : U' ';
     draw_cell(col, rows, c);
   }
@@ -135,7 +132,7 @@ int terminal_key() {
   for (;;) {
     wint_t ch;
     int got = get_wch(&ch);
-    if (interrupted()) throw RunEnd{130};
+    if (detail::interrupted()) throw RunEnd{130};
     if (got == ERR) continue;
     if (got == KEY_CODE_YES) {
       if (ch == KEY_ENTER) return 13;
@@ -150,5 +147,11 @@ int terminal_key() {
   }
 }
 
-}  // namespace detail
+constexpr detail::Terminal ncurses_terminal = {terminal_open, terminal_close, terminal_present, terminal_key,
+                                               terminal_bottom_row};
+
+}  // namespace
+
+bool open() { return detail::open_console(ncurses_terminal); }
+
 }  // namespace con
