@@ -6,7 +6,7 @@
 
 namespace geofit::view {
 
-Analysis analyse(const Run& run, const Options& options) {
+Analysis analyse(const Run& run, const std::vector<engine::SolutionFigures>& figures, const Options& options) {
   Analysis a;
   a.run = &run;
   a.options = options;
@@ -15,7 +15,9 @@ Analysis analyse(const Run& run, const Options& options) {
   for (const auto& o : first.observations)
     if (is_angle(o.type)) from.insert(o.from);
   for (const StationResult& st : first.stations) a.instrument.push_back(from.count(st.code) > 0);
-  for (const Solution& s : run.report.solutions) {
+  const double alpha0 = reliability_level(run, options);
+  for (size_t k = 0; k < run.report.solutions.size(); ++k) {
+    const Solution& s = run.report.solutions[k];
     SolutionAnalysis sa;
     sa.solution = &s;
     sa.variance = variance_test(s.statistics, options.alpha);
@@ -26,6 +28,11 @@ Analysis analyse(const Run& run, const Options& options) {
       sa.vertical_factor = interval_factor(options.confidence, s.statistics.dof);
     }
     for (const StationResult& st : s.stations) sa.ellipses.push_back(horizontal_ellipse(st));
+    if (k < figures.size()) {
+      sa.reliability = reliability(s, figures[k], alpha0, options);
+      sa.variance_components = variance_components(s, figures[k], options.alpha);
+      sa.pairs = pair_precision(s, figures[k], options);
+    }
     a.solutions.push_back(std::move(sa));
   }
   return a;

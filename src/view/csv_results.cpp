@@ -1,5 +1,6 @@
-// csv_results: NAME.csv, one row per station of the first solution for CAD and spreadsheets;
-// an empty field where the report has no figure (a fixed coordinate).
+// csv_results and csv_observations: NAME.csv, one row per station of the first solution for CAD
+// and spreadsheets, and NAME-observations.csv, one row per observation with its reliability; an
+// empty field where there is no figure (a fixed coordinate, an uncontrolled observation's MDB).
 #include <cmath>
 
 #include "view/view.h"
@@ -24,6 +25,31 @@ std::string csv_results(const Analysis& a) {
       out += ',';
       out += fixed(fields[f], decimals[f]);
     }
+    out += "\n";
+  }
+  return out;
+}
+
+std::string csv_observations(const Analysis& a) {
+  const SolutionAnalysis& sa = a.solutions.front();
+  const Solution& s = *sa.solution;
+  std::string out = "number,from,to,type,error,error_unit,ti,redundancy,w,mdb,external_mm,external_station\n";
+  auto field = [&out](const std::string& text) {
+    out += ',';
+    out += text;
+  };
+  for (size_t i = 0; i < s.observations.size(); ++i) {
+    const results::ObservationResult& o = s.observations[i];
+    out += std::to_string(o.number);
+    for (const std::string& text : {std::to_string(o.from), std::to_string(o.to), std::string(results::type_name(o.type)),
+                                    fixed(o.error, 2), std::string(results::error_unit(o.type)), fixed(o.ti, 2)})
+      field(text);
+    const ObservationReliability none;
+    const ObservationReliability& r = i < sa.reliability.observations.size() ? sa.reliability.observations[i] : none;
+    const bool known = i < sa.reliability.observations.size();
+    field(known ? fixed(r.redundancy, 4) : "");
+    for (double v : {r.w, r.mdb, r.external_mm}) field(fixed(v, 2));
+    field(r.external_station ? std::to_string(r.external_station) : "");
     out += "\n";
   }
   return out;

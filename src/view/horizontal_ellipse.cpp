@@ -1,5 +1,6 @@
-// horizontal_ellipse: the error ellipse of a station in the plan from its covariance block, with
-// the formulas of the report's xy ellipse, so that the picture shows the report's figures.
+// horizontal_ellipse and plan_ellipse: the error ellipse of a station in the plan from its
+// covariance block (and of any 2 x 2 covariance), with the formulas of the report's xy ellipse, so
+// that the picture shows the report's figures.
 #include <cmath>
 
 #include "view/view.h"
@@ -7,12 +8,16 @@
 namespace geofit::view {
 
 PlanEllipse horizontal_ellipse(const StationResult& station) {
-  PlanEllipse e;
   const bool x_free = (station.fixed & 1) == 0, y_free = (station.fixed & 2) == 0;
-  if (!x_free && !y_free) return e;
+  if (!x_free && !y_free) return {};
   const double cxx = x_free ? station.cov[0][0] : 0, cyy = y_free ? station.cov[1][1] : 0;
   const double cxy = x_free && y_free ? station.cov[0][1] : 0;
-  if (!results::given(cxx) || !results::given(cyy) || !results::given(cxy)) return e;
+  if (!results::given(cxx) || !results::given(cyy) || !results::given(cxy)) return {};
+  return plan_ellipse(cxx, cyy, cxy);
+}
+
+PlanEllipse plan_ellipse(double cxx, double cyy, double cxy) {
+  PlanEllipse e;
   const double m = (cxx + cyy) / 2;
   const double w = std::sqrt((cxx - cyy) * (cxx - cyy) / 4 + cxy * cxy);
   if (m + w < 0) return e;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine.h"
 #include "results/results.h"
 
 namespace geofit::view {
@@ -16,7 +17,17 @@ using results::StationResult;
 struct Options {
   double alpha = 0.05;     // level of every test
   double confidence = 0;   // probability of the confidence ellipses; 0: standard ellipses
+  double alpha0 = 0;       // level of one observation's test for its MDB; 0: data snooping's
+  double power = 0.80;     // power beta0 of the test at the MDB
+  double weak = 0.3;       // redundancy below which an observation is weakly controlled
+  // The tolerance of the relative precision of pairs, A mm + B ppm of their horizontal distance
+  // (tolerance_mm < 0: none), tested at `confidence` or, without it, at 0.95.
+  double tolerance_mm = -1, tolerance_ppm = 0;
 };
+// Redundancy below which an observation is uncontrolled: a blunder in it hardly shows.
+inline constexpr double uncontrolled_below = 0.01;
+// Redundancy below which no MDB exists: the observation is not checked at all.
+inline constexpr double unchecked_below = 1e-6;
 
 // Quantiles of the test distributions (Boost.Math), p in (0, 1).
 double student_t_quantile(double p, double dof);
@@ -53,6 +64,59 @@ struct ConstraintTest {
 };
 ConstraintTest constraint_test(const Solution& solution, const Solution& first, double alpha);
 
+// The reliability of every observation of a solution, from its full solution: Baarda's w_i =
+// v_i / (sigma_i sqrt(r_i)); the minimal detectable bias MDB = delta0 sigma_i / sqrt(r_i) (in the
+// observation's error unit, cc or cm), delta0 = z(1 - alpha0/2) + z(beta0); the largest
+// displacement of any station by an error of one MDB (mm). w, MDB and the displacement are none
+// where r_i < unchecked_below.
+struct ObservationReliability {
+  double redundancy = 0;
+  double w = results::none, mdb = results::none;
+  int external_station = 0;
+  double external_mm = results::none, external_horizontal_mm = results::none;
+  bool uncontrolled = false, weak = false;  // r < uncontrolled_below; r < Options::weak
+};
+struct Reliability {
+  double alpha0 = 0, power = 0, delta0 = 0;
+  double redundancy_sum = 0;
+  bool sum_checked = false;  // |sum r_i - f| <= 1e-6 max(f, 1)
+  std::vector<ObservationReliability> observations;  // by observation
+  std::vector<int> uncontrolled, weak;               // observation numbers
+};
+// alpha0: the level of one observation's test (see reliability_level).
+Reliability reliability(const Solution& solution, const engine::SolutionFigures& figures, double alpha0,
+                        const Options& options);
+// The level of one observation's test: options.alpha0 when given, else the level of data
+// snooping in the first solution (its Sidak level), else the Sidak level of `alpha` over all the
+// observations.
+double reliability_level(const Run& run, const Options& options);
+// delta0 = z(1 - alpha0 / 2) + z(power), z the standard normal quantile.
+double non_centrality(double alpha0, double power);
+
+// The variance factor of one type of observation: Omega_g / r_g, Omega_g = sum p_i v_i^2 and r_g =
+// sum r_i over the group, with the two-sided chi-square(r_g) interval of Omega_g at `alpha` (an
+// approximation: r_g is not an integer and the groups are not independent).
+struct VarianceComponent {
+  int type = 0;
+  int count = 0;
+  double redundancy = 0, variance_factor = results::none, lower = results::none, upper = results::none;
+  bool defined = false, accepted = false;  // defined: r_g > 0
+};
+std::vector<VarianceComponent> variance_components(const Solution& solution, const engine::SolutionFigures& figures,
+                                                   double alpha);
+
+// The relative precision of a pair of stations: the relative horizontal ellipse and vertical
+// standard error, each at the solution's confidence factor (standard without --confidence), in
+// mm; with a tolerance, the test of the relative confidence ellipse's semi-major axis (at the
+// confidence of the options, else 0.95) against A + B 1e-6 times the horizontal distance.
+struct PairPrecision {
+  int from = 0, to = 0;
+  double distance_m = 0, a_mm = 0, b_mm = 0, azimuth_grad = 0, vertical_mm = 0;
+  double tolerance_mm = results::none;  // none without a tolerance
+  double tested_a_mm = results::none;   // the semi-major axis at the tolerance's confidence
+  bool passed = false;
+};
+
 // Factor from a standard ellipse to the two-dimensional confidence region of probability p:
 // sqrt(2 F(p; 2, f)), or sqrt(chi-square(p; 2)) where f = 0 (known variance factor).
 double confidence_factor(double p, int dof);
@@ -66,6 +130,11 @@ struct PlanEllipse {
   bool present = false;
   double a = 0, b = 0, azimuth = 0;
 };
+// The error ellipse of a 2 x 2 covariance (mm^2): semi-axes (mm) and the azimuth of the major axis
+// (grad, from +y towards +x, in [0, 200)); not present where the variance is negative.
+PlanEllipse plan_ellipse(double cxx, double cyy, double cxy);
+std::vector<PairPrecision> pair_precision(const Solution& solution, const engine::SolutionFigures& figures,
+                                          const Options& options);
 PlanEllipse horizontal_ellipse(const StationResult& station);
 
 // Everything the outputs show, computed once.
@@ -77,6 +146,9 @@ struct SolutionAnalysis {
   double ellipse_factor = 1;   // standard to confidence ellipse
   double vertical_factor = 1;  // standard error to confidence interval of a height
   std::vector<PlanEllipse> ellipses;  // by station
+  Reliability reliability;
+  std::vector<VarianceComponent> variance_components;  // types 1 .. 6 that the solution has
+  std::vector<PairPrecision> pairs;
 };
 struct Analysis {
   const Run* run = nullptr;
@@ -84,13 +156,26 @@ struct Analysis {
   std::vector<SolutionAnalysis> solutions;
   std::vector<bool> instrument;  // by station: observed from (directions, angles, zenith angles)
 };
-Analysis analyse(const Run& run, const Options& options);
+// `figures` are the full solution's, one for every solution of the run; without them (a report
+// read alone) a solution has no reliability, variance components or pairs.
+Analysis analyse(const Run& run, const std::vector<engine::SolutionFigures>& figures, const Options& options);
+// The pairs of stations that one observation joins at least (from and to; an angle's from and
+// third too), each once, in the order of the observations.
+engine::Pairs joined_pairs(const Run& run);
+// Every pair of stations, each once, in the order of the coordinate table.
+engine::Pairs every_pair(const Run& run);
+// The pairs of a file of lines "FROM TO" (station codes; blank lines and lines beginning with #
+// are skipped); Refused with the file, the line and the fault where a line is not a pair of two
+// different stations of the network or the file cannot be read.
+engine::Pairs read_pairs(const std::string& path, const Run& run);
 // The letters of the axes set in a mask of fixed coordinates (bit 0 x, 1 y, 2 z): "xyz", "x", "".
 std::string axis_letters(int mask);
 
 std::string html_page(const Analysis& analysis);
 std::string json_results(const Analysis& analysis);
 std::string csv_results(const Analysis& analysis);
+// The observations of the first solution with their reliability, one row each.
+std::string csv_observations(const Analysis& analysis);
 
 // geofit3-view with its command line (argc, argv as main has them): reads the run, writes the
 // outputs, returns the exit status; main is this call.

@@ -5,7 +5,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,24 +17,42 @@
 namespace {
 
 const char* const usage =
-    "usage: geofit3-view [--json] [--csv] [--confidence P] [--alpha A] [-o FILE] NAME\n"
+    "usage: geofit3-view [--json] [--csv] [--confidence P] [--alpha A] [--alpha0 A] [--power B]\n"
+    "                    [--weak R] [--pairs all|FILE] [--tolerance Amm+Bppm] [-o FILE] NAME\n"
     "       geofit3-view --help | --version\n";
 
 const char* const help =
     "\n"
     "Draws the network of a finished GEOFIT3 run. Run it in the project directory after geofit3:\n"
-    "it reads NAME.cor, NAME.obn and the report NAME.sl1, which it never changes, and writes\n"
+    "it reads NAME.cor, NAME.obn and the report NAME.sl1, which it never changes, repeats the\n"
+    "adjustment (in a temporary directory) and refuses a report that the repetition does not give\n"
+    "at every printed digit, and writes\n"
     "NAME.html, one self-contained page: for every solution of the report (the first adjustment\n"
     "and each constraint solution) a plan of the stations, observations and error ellipses, with\n"
     "the a-posteriori statistics, the global test of the variance factor, the critical value of\n"
-    "data snooping and the F test of the constraints, each with its p-value.\n"
+    "data snooping and the F test of the constraints, each with its p-value; the reliability of\n"
+    "every observation (redundancy number, w, MDB, the largest displacement an error of one MDB\n"
+    "would cause), the variance factor of each type of observation, and the relative precision of\n"
+    "pairs of stations.\n"
     "\n"
     "  -o, --output FILE   write the page to FILE instead of NAME.html\n"
     "      --json          also write NAME.json, every solution in machine-readable form\n"
-    "      --csv           also write NAME.csv, the stations of the first solution\n"
+    "      --csv           also write NAME.csv, the stations of the first solution, and\n"
+    "                      NAME-observations.csv, its observations with their reliability\n"
     "      --confidence P  draw confidence ellipses of probability P (0 < P < 1) instead of\n"
     "                      standard ellipses\n"
     "      --alpha A       level of the tests (0 < A < 1), default 0.05\n"
+    "      --alpha0 A      level of one observation's test for its minimal detectable bias\n"
+    "                      (MDB), default the level of data snooping (Sidak: 1-(1-alpha)^(1/n))\n"
+    "      --power B       power of that test at the MDB (0 < B < 1), default 0.80\n"
+    "      --weak R        redundancy number below which an observation is weakly controlled\n"
+    "                      (0 < R < 1), default 0.3; below 0.01 it is uncontrolled\n"
+    "      --pairs all     the relative precision of every pair of stations, not only of those\n"
+    "                      an observation joins\n"
+    "      --pairs FILE    ... of the pairs FILE lists, one \"FROM TO\" a line (station codes)\n"
+    "      --tolerance T   test the relative precision of the pairs against T, A mm + B ppm of\n"
+    "                      their horizontal distance (\"20mm+50ppm\", \"5mm\"), at the level of\n"
+    "                      --confidence or else 0.95\n"
     "  -h, --help          this text\n"
     "  -V, --version       the version\n"
     "\n"
@@ -55,12 +75,32 @@ int usage_error(const std::string& why) {
   return 2;
 }
 
-// A probability strictly between 0 and 1, or false.
-bool probability(const char* text, double& value) {
+// A number that fills `text`, or false.
+bool number(const char* text, double& value, const char** rest = nullptr) {
   char* end = nullptr;
   errno = 0;
   value = std::strtod(text, &end);
-  return end != text && *end == '\0' && errno == 0 && value > 0 && value < 1;
+  if (rest) *rest = end;
+  return end != text && errno == 0 && std::isfinite(value) && (rest || *end == '\0');
+}
+
+// A probability strictly between 0 and 1, or false.
+bool probability(const char* text, double& value) { return number(text, value) && value > 0 && value < 1; }
+
+// "Amm+Bppm", "Amm" or "Bppm", A and B not negative, or false.
+bool tolerance(const char* text, double& mm, double& ppm) {
+  mm = 0, ppm = 0;
+  const char* rest = text;
+  double v = 0;
+  if (!number(rest, v, &rest) || v < 0) return false;
+  if (std::strncmp(rest, "mm", 2) == 0) {
+    mm = v;
+    rest += 2;
+    if (*rest == '\0') return true;
+    if (*rest++ != '+' || !number(rest, v, &rest) || v < 0) return false;
+  }
+  ppm = v;
+  return std::strcmp(rest, "ppm") == 0;
 }
 
 }  // namespace
@@ -73,11 +113,16 @@ int view_command(int argc, char** argv) {
                                         {"csv", no_argument, nullptr, 'c'},
                                         {"confidence", required_argument, nullptr, 'p'},
                                         {"alpha", required_argument, nullptr, 'a'},
+                                        {"alpha0", required_argument, nullptr, '0'},
+                                        {"power", required_argument, nullptr, 'b'},
+                                        {"weak", required_argument, nullptr, 'w'},
+                                        {"pairs", required_argument, nullptr, 'P'},
+                                        {"tolerance", required_argument, nullptr, 't'},
                                         {"help", no_argument, nullptr, 'h'},
                                         {"version", no_argument, nullptr, 'V'},
                                         {nullptr, 0, nullptr, 0}};
   Options options;
-  std::string output;
+  std::string output, pairs;
   bool json = false, csv = false;
   opterr = 0;
   optind = 0;  // getopt starts afresh, also on a second call in one process
@@ -91,6 +136,20 @@ int view_command(int argc, char** argv) {
         break;
       case 'a':
         if (!probability(optarg, options.alpha)) return usage_error("--alpha needs a level 0 < A < 1");
+        break;
+      case '0':
+        if (!probability(optarg, options.alpha0)) return usage_error("--alpha0 needs a level 0 < A < 1");
+        break;
+      case 'b':
+        if (!probability(optarg, options.power)) return usage_error("--power needs a probability 0 < B < 1");
+        break;
+      case 'w':
+        if (!probability(optarg, options.weak)) return usage_error("--weak needs a redundancy number 0 < R < 1");
+        break;
+      case 'P': pairs = optarg; break;
+      case 't':
+        if (!tolerance(optarg, options.tolerance_mm, options.tolerance_ppm))
+          return usage_error("--tolerance needs A mm + B ppm, as 20mm+50ppm, 5mm or 50ppm");
         break;
       case 'h': std::printf("%s%s", usage, help); return 0;
       case 'V': std::printf("%s %s\n", program, GEOFIT3_VERSION); return 0;
@@ -106,15 +165,18 @@ int view_command(int argc, char** argv) {
   std::vector<std::string> outputs{output.empty() ? base + ".html" : output};
   if (json) outputs.push_back(base + ".json");
   if (csv) outputs.push_back(base + ".csv");
+  if (csv) outputs.push_back(base + "-observations.csv");
   if (const std::string clash = results::output_clash(dir, name, outputs); !clash.empty()) return usage_error(clash);
   try {
     results::Run run = results::read_run(dir, name);
-    const std::vector<engine::SolutionFigures> figures = engine::full_solution(run, {});
-    const Analysis analysis = analyse(run, options);
+    const engine::Pairs wanted = pairs.empty() ? joined_pairs(run) : pairs == "all" ? every_pair(run) : read_pairs(pairs, run);
+    const std::vector<engine::SolutionFigures> figures = engine::full_solution(run, wanted);
+    const Analysis analysis = analyse(run, figures, options);
     // Everything is made before anything is written.
     std::vector<results::Output> files{{outputs[0], html_page(analysis)}};
     if (json) files.push_back({base + ".json", json_results(analysis)});
     if (csv) files.push_back({base + ".csv", csv_results(analysis)});
+    if (csv) files.push_back({base + "-observations.csv", csv_observations(analysis)});
     if (!results::write_output(files, program)) return 1;
     std::string written;
     for (const std::string& file : outputs) written += (written.empty() ? "" : ", ") + file;

@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   geofit::view::Options options;
   options.confidence = 0.95;
-  const geofit::view::Analysis a = geofit::view::analyse(run, options);
+  const geofit::view::Analysis a = geofit::view::analyse(run, {}, options);
   const size_t total = geofit::view::html_page(a).size() + geofit::view::json_results(a).size() +
                        geofit::view::csv_results(a).size();
   if (total == 0) std::abort();

@@ -45,7 +45,7 @@ std::vector<std::string> lines(const std::string& text) {
 }
 
 TEST_F(Outputs, JsonHoldsTheReportsNumbers) {
-  const gv::Analysis a = gv::analyse(run, gv::Options{});
+  const gv::Analysis a = gv::analyse(run, {}, gv::Options{});
   const nlohmann::json j = nlohmann::json::parse(gv::json_results(a));
   EXPECT_EQ(j["project"], "NET");
   EXPECT_EQ(j["reference_frame"]["type"], "fixed coordinates");
@@ -117,7 +117,7 @@ TEST_F(Outputs, JsonHoldsTheReportsNumbers) {
 }
 
 TEST_F(Outputs, CsvHasOneRowPerStationOfTheFirstSolution) {
-  const gv::Analysis a = gv::analyse(run, gv::Options{});
+  const gv::Analysis a = gv::analyse(run, {}, gv::Options{});
   const auto rows = lines(gv::csv_results(a));
   ASSERT_EQ(rows.size(), 10u);
   EXPECT_EQ(rows[0], "code,X_m,Y_m,Z_m,sx_mm,sy_mm,sz_mm,ellipse_a_mm,ellipse_b_mm,ellipse_azimuth_grad");
@@ -132,7 +132,7 @@ TEST_F(Outputs, CsvHasOneRowPerStationOfTheFirstSolution) {
 TEST_F(Outputs, PageIsSelfContainedWithOneElementPerStation) {
   gv::Options o;
   o.confidence = 0.95;
-  const std::string page = gv::html_page(gv::analyse(run, o));
+  const std::string page = gv::html_page(gv::analyse(run, {}, o));
   auto count = [&](const std::string& needle) {
     size_t n = 0;
     for (size_t at = page.find(needle); at != std::string::npos; at = page.find(needle, at + 1)) ++n;
@@ -153,7 +153,7 @@ TEST_F(Outputs, PageIsSelfContainedWithOneElementPerStation) {
 TEST_F(Outputs, PageLinesOfAnyLengthArePrintedWhole) {
   rs::Run many = run;
   for (int code = 1000; code < 2000; ++code) many.report.fixed_points.push_back({code, 7, "xyz"});
-  const std::string page = gv::html_page(gv::analyse(many, gv::Options{}));
+  const std::string page = gv::html_page(gv::analyse(many, {}, gv::Options{}));
   const size_t begin = page.find("<p class=\"sub\">"), end = page.find("</p>", begin);
   ASSERT_NE(end, std::string::npos);
   const std::string sub = page.substr(begin, end - begin);
@@ -179,7 +179,7 @@ TEST(NonUtf8Names, TheJsonAndThePageAreUtf8AndNameTheBytes) {
     finish_example_run(c.name, example_fixed_datum, false);
     geofit::clean_up(true);
     const rs::Run run = rs::read_run(dir.path(), c.name);
-    const gv::Analysis a = gv::analyse(run, gv::Options{});
+    const gv::Analysis a = gv::analyse(run, {}, gv::Options{});
     std::string json_text, page;
     ASSERT_NO_THROW(json_text = gv::json_results(a)) << c.shown;
     ASSERT_NO_THROW(page = gv::html_page(a)) << c.shown;
@@ -197,7 +197,7 @@ class DensePage : public ::testing::Test {
     ASSERT_TRUE(make_dense_network(dir));
     finish_run("NET", free_datum, true);
     const rs::Run run = rs::read_run(dir.path(), "NET");
-    const gv::Analysis a = gv::analyse(run, gv::Options{});
+    const gv::Analysis a = gv::analyse(run, {}, gv::Options{});
     flagged = a.solutions.front().snooping.flagged.size();
     page = gv::html_page(a);
     geofit::clean_up(true);
