@@ -10,7 +10,11 @@ namespace geofit::view {
 std::string csv_results(const Analysis& a) {
   const SolutionAnalysis& sa = a.solutions.front();
   const Solution& s = *sa.solution;
-  std::string out = "code,X_m,Y_m,Z_m,sx_mm,sy_mm,sz_mm,ellipse_a_mm,ellipse_b_mm,ellipse_azimuth_grad\n";
+  // A first line says which ellipses the rows hold, so that a file is never read for the other.
+  std::string out = a.options.confidence > 0 ? "# ellipses: " + fixed(a.options.confidence * 100, 1) +
+                                                   " % confidence, k = " + fixed(sa.ellipse_factor, 4) + "\n"
+                                             : std::string("# ellipses: standard (1 sigma)\n");
+  out += "code,X_m,Y_m,Z_m,sx_mm,sy_mm,sz_mm,ellipse_a_mm,ellipse_b_mm,ellipse_azimuth_grad\n";
   for (size_t i = 0; i < s.stations.size(); ++i) {
     const StationResult& st = s.stations[i];
     out += std::to_string(st.code);
@@ -19,7 +23,7 @@ std::string csv_results(const Analysis& a) {
     for (int c = 0; c < 3; ++c)
       if (results::given(st.cov[c][c])) fields[3 + c] = std::sqrt(std::max(0.0, st.cov[c][c]));
     const PlanEllipse& e = sa.ellipses[i];
-    if (e.present) fields[6] = e.a, fields[7] = e.b, fields[8] = e.azimuth;
+    if (e.present) fields[6] = e.a * sa.ellipse_factor, fields[7] = e.b * sa.ellipse_factor, fields[8] = e.azimuth;
     static const int decimals[9] = {3, 3, 3, 2, 2, 2, 2, 2, 4};
     for (int f = 0; f < 9; ++f) {
       out += ',';

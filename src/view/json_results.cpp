@@ -18,7 +18,9 @@ json number(double v) { return given(v) ? json(v) : json(nullptr); }
 
 json triple(const double v[3]) { return json::array({number(v[0]), number(v[1]), number(v[2])}); }
 
-json station_json(const StationResult& st, const results::CoordinateRecord& cor, bool instrument, const PlanEllipse& e) {
+// The station's figures; its ellipses scaled by k2 and its vertical interval by k1 (1: standard).
+json station_json(const StationResult& st, const results::CoordinateRecord& cor, bool instrument, const PlanEllipse& e,
+                  double k2, double k1) {
   json j;
   j["code"] = st.code;
   j["instrument_station"] = instrument;
@@ -34,6 +36,7 @@ json station_json(const StationResult& st, const results::CoordinateRecord& cor,
   double se[3];
   for (int c = 0; c < 3; ++c) se[c] = given(st.cov[c][c]) ? std::sqrt(std::max(0.0, st.cov[c][c])) : results::none;
   j["standard_errors_mm"] = triple(se);
+  j["vertical_interval_mm"] = number(se[2] * k1);
   if (st.has_ellipsoid) {
     json axes_json = json::array();
     for (const results::Axis& ax : st.ellipsoid)
@@ -47,14 +50,54 @@ json station_json(const StationResult& st, const results::CoordinateRecord& cor,
   json ellipses;
   for (int p = 0; p < 3; ++p) {
     const results::Ellipse& el = st.ellipses[p];
-    ellipses[planes[p]] = given(el.a) || given(el.b) || given(el.azimuth)
-                              ? json{{"a_mm", number(el.a)}, {"b_mm", number(el.b)}, {"azimuth_grad", number(el.azimuth)}}
-                              : json(nullptr);
+    ellipses[planes[p]] =
+        given(el.a) || given(el.b) || given(el.azimuth)
+            ? json{{"a_mm", number(el.a * k2)}, {"b_mm", number(el.b * k2)}, {"azimuth_grad", number(el.azimuth)}}
+            : json(nullptr);
   }
   j["ellipses"] = std::move(ellipses);
   j["horizontal_ellipse"] =
-      e.present ? json{{"a_mm", e.a}, {"b_mm", e.b}, {"azimuth_grad", e.azimuth}} : json(nullptr);
+      e.present ? json{{"a_mm", e.a * k2}, {"b_mm", e.b * k2}, {"azimuth_grad", e.azimuth}} : json(nullptr);
   return j;
+}
+
+json reliability_json(const Reliability& r) {
+  return {{"alpha0", r.alpha0},
+          {"power", r.power},
+          {"delta0", r.delta0},
+          {"redundancy_sum", r.redundancy_sum},
+          {"redundancy_sum_checked", r.sum_checked},
+          {"uncontrolled", r.uncontrolled},
+          {"weak", r.weak}};
+}
+
+json variance_components_json(const std::vector<VarianceComponent>& components) {
+  json out = json::array();
+  for (const VarianceComponent& g : components)
+    out.push_back({{"type", g.type},
+                   {"kind", results::type_name(g.type)},
+                   {"count", g.count},
+                   {"redundancy", g.redundancy},
+                   {"variance_factor", number(g.variance_factor)},
+                   {"lower", number(g.lower)},
+                   {"upper", number(g.upper)},
+                   {"accepted", g.defined ? json(g.accepted) : json(nullptr)}});
+  return out;
+}
+
+json pairs_json(const std::vector<PairPrecision>& pairs) {
+  json out = json::array();
+  for (const PairPrecision& p : pairs)
+    out.push_back({{"from", p.from},
+                   {"to", p.to},
+                   {"distance_m", p.distance_m},
+                   {"a_mm", p.a_mm},
+                   {"b_mm", p.b_mm},
+                   {"azimuth_grad", p.azimuth_grad},
+                   {"vertical_mm", p.vertical_mm},
+                   {"tolerance_mm", number(p.tolerance_mm)},
+                   {"passed", given(p.tolerance_mm) ? json(p.passed) : json(nullptr)}});
+  return out;
 }
 
 json solution_json(const Analysis& a, const SolutionAnalysis& sa) {
@@ -93,30 +136,47 @@ json solution_json(const Analysis& a, const SolutionAnalysis& sa) {
                  {"critical_value", sa.constraint.critical}, {"p_value", sa.constraint.p_value},
                  {"accepted", sa.constraint.accepted}}
           : json(nullptr);
+  stats["k_2d"] = sa.ellipse_factor;
+  stats["k_1d"] = sa.vertical_factor;
+  stats["reliability"] = sa.reliability.observations.empty() ? json(nullptr) : reliability_json(sa.reliability);
+  stats["variance_components"] = variance_components_json(sa.variance_components);
   j["statistics"] = std::move(stats);
+  j["pairs"] = pairs_json(sa.pairs);
 
   json stations = json::array();
   for (size_t i = 0; i < s.stations.size(); ++i)
-    stations.push_back(station_json(s.stations[i], a.run->coordinates[i], a.instrument[i], sa.ellipses[i]));
+    stations.push_back(station_json(s.stations[i], a.run->coordinates[i], a.instrument[i], sa.ellipses[i],
+                                    sa.ellipse_factor, sa.vertical_factor));
   j["stations"] = std::move(stations);
 
   json observations = json::array();
   for (size_t t = 0; t < s.observations.size(); ++t) {
     const results::ObservationResult& o = s.observations[t];
+    const ObservationReliability none;
+    const bool known = t < sa.reliability.observations.size();
+    const ObservationReliability& r = known ? sa.reliability.observations[t] : none;
+    // The value as NAME.obn has it, with all its digits (the report rounds it to four decimals).
+    const double observed = t < a.run->observations.size() ? static_cast<double>(a.run->observations[t].value) : o.observed;
     observations.push_back({{"number", o.number},
                             {"from", o.from},
                             {"to", o.to},
                             {"third", o.third},
                             {"type", o.type},
                             {"kind", results::type_name(o.type)},
-                            {"observed", o.observed},
+                            {"observed", observed},
                             {"mse", o.mse},
                             {"error", o.error},
                             {"adjusted", o.adjusted},
                             {"value_unit", results::value_unit(o.type)},
                             {"error_unit", results::error_unit(o.type)},
                             {"ti", number(o.ti)},
-                            {"p_value", number(sa.snooping.p_values[t])}});
+                            {"p_value", number(sa.snooping.p_values[t])},
+                            {"redundancy", known ? json(r.redundancy) : json(nullptr)},
+                            {"w", number(r.w)},
+                            {"mdb", number(r.mdb)},
+                            {"external_station", r.external_station ? json(r.external_station) : json(nullptr)},
+                            {"external_mm", number(r.external_mm)},
+                            {"external_horizontal_mm", number(r.external_horizontal_mm)}});
   }
   j["observations"] = std::move(observations);
   return j;

@@ -17,8 +17,8 @@
 namespace {
 
 const char* const usage =
-    "usage: geofit3-view [--json] [--csv] [--confidence P] [--alpha A] [--alpha0 A] [--power B]\n"
-    "                    [--weak R] [--pairs all|FILE] [--tolerance Amm+Bppm] [-o FILE] NAME\n"
+    "usage: geofit3-view [--json] [--csv] [--confidence P] [--alpha A] [-o FILE] NAME\n"
+    "       geofit3-view [--alpha0 A] [--power B] [--weak R] [--pairs all|FILE] [--tolerance T] ... NAME\n"
     "       geofit3-view --help | --version\n";
 
 const char* const help =
@@ -51,8 +51,8 @@ const char* const help =
     "                      an observation joins\n"
     "      --pairs FILE    ... of the pairs FILE lists, one \"FROM TO\" a line (station codes)\n"
     "      --tolerance T   test the relative precision of the pairs against T, A mm + B ppm of\n"
-    "                      their horizontal distance (\"20mm+50ppm\", \"5mm\"), at the level of\n"
-    "                      --confidence or else 0.95\n"
+    "                      their horizontal distance (\"20mm+50ppm\", \"5mm\"), at the\n"
+    "                      probability of --confidence, else 0.95\n"
     "  -h, --help          this text\n"
     "  -V, --version       the version\n"
     "\n"

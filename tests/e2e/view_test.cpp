@@ -35,7 +35,7 @@ TEST_F(ViewRun, PageNamesThePlantedErrorAndShowsEverySolutionAndStation) {
   const CommandRun run = view({"--json", "--csv", "NET"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(dir.files(), (std::set<std::string>{"NET.cor", "NET.obn", "NET.sl1", "NET.st1", "NET.html", "NET.json", "NET.csv"}));
+  EXPECT_EQ(dir.files(), (std::set<std::string>{"NET.cor", "NET.obn", "NET.sl1", "NET.st1", "NET.html", "NET.json", "NET.csv", "NET-observations.csv"}));
   EXPECT_EQ(dir.read("NET.sl1"), report);  // never changed
 
   const std::string page = dir.read("NET.html");
@@ -79,7 +79,8 @@ TEST_F(ViewRun, PageNamesThePlantedErrorAndShowsEverySolutionAndStation) {
     }
   }
   EXPECT_EQ(checked, 6);  // stations 1, 3, 5, 7, 9 and 8
-  EXPECT_EQ(occurrences(dir.read("NET.csv"), "\n"), 10u);
+  EXPECT_EQ(occurrences(dir.read("NET.csv"), "\n"), 11u);  // the ellipses' line, the heading, 9 stations
+  EXPECT_EQ(occurrences(dir.read("NET-observations.csv"), "\n"), 1 + j["solutions"][0]["observations"].size());
 }
 
 TEST_F(ViewRun, CommandLineConventions) {
@@ -222,8 +223,8 @@ TEST_F(ViewRun, EveryMessageBeginsWithTheProgramsName) {
   };
   const Case cases[] = {
       {{"NET"}, 0, "geofit3-view: wrote NET.html\n"},
-      {{"--json", "--csv", "NET"}, 0, "geofit3-view: wrote NET.html, NET.json, NET.csv\n"},
-      {{"--csv", "-o", "plan.html", "sub/NET"}, 0, "geofit3-view: wrote plan.html, sub/NET.csv\n"},
+      {{"--json", "--csv", "NET"}, 0, "geofit3-view: wrote NET.html, NET.json, NET.csv, NET-observations.csv\n"},
+      {{"--csv", "-o", "plan.html", "sub/NET"}, 0, "geofit3-view: wrote plan.html, sub/NET.csv, sub/NET-observations.csv\n"},
       {{"--bogus", "NET"}, 2, ""},
       {{"-o", "NET.sl1", "NET"}, 2, ""},
       {{"OTHER"}, 1, ""},

@@ -119,14 +119,15 @@ TEST_F(Outputs, JsonHoldsTheReportsNumbers) {
 TEST_F(Outputs, CsvHasOneRowPerStationOfTheFirstSolution) {
   const gv::Analysis a = gv::analyse(run, {}, gv::Options{});
   const auto rows = lines(gv::csv_results(a));
-  ASSERT_EQ(rows.size(), 10u);
-  EXPECT_EQ(rows[0], "code,X_m,Y_m,Z_m,sx_mm,sy_mm,sz_mm,ellipse_a_mm,ellipse_b_mm,ellipse_azimuth_grad");
-  EXPECT_EQ(rows[1], "1,999.963,3000.013,152.316,,,,,,");  // fixed in x, y and z
+  ASSERT_EQ(rows.size(), 11u);
+  EXPECT_EQ(rows[0], "# ellipses: standard (1 sigma)");
+  EXPECT_EQ(rows[1], "code,X_m,Y_m,Z_m,sx_mm,sy_mm,sz_mm,ellipse_a_mm,ellipse_b_mm,ellipse_azimuth_grad");
+  EXPECT_EQ(rows[2], "1,999.963,3000.013,152.316,,,,,,");  // fixed in x, y and z
   const rs::StationResult& st = run.report.solutions[0].stations[1];
   char expected[200];
   std::snprintf(expected, sizeof expected, "2,%.3f,%.3f,%.3f,%.2f,%.2f,%.2f,", st.adjusted[0], st.adjusted[1],
                 st.adjusted[2], std::sqrt(st.cov[0][0]), std::sqrt(st.cov[1][1]), std::sqrt(st.cov[2][2]));
-  EXPECT_EQ(rows[2].rfind(expected, 0), 0u) << rows[2];
+  EXPECT_EQ(rows[3].rfind(expected, 0), 0u) << rows[3];
 }
 
 TEST_F(Outputs, PageIsSelfContainedWithOneElementPerStation) {
