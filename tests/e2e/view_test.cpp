@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -100,6 +101,14 @@ TEST_F(ViewRun, CommandLineConventions) {
       {{"--alpha", "1.5", "NET"}, 2, "", "--alpha needs a level 0 < A < 1"},
       {{"--confidence", "x", "NET"}, 2, "", "--confidence needs a probability"},
       {{"NET", "-o"}, 2, "", "option -o needs a value"},
+      {{"--power", "1", "NET"}, 2, "", "--power needs a probability 0 < B < 1"},
+      {{"--alpha0", "0", "NET"}, 2, "", "--alpha0 needs a level"},
+      {{"--weak", "-0.1", "NET"}, 2, "", "--weak needs a redundancy number"},
+      {{"--tolerance", "20mm+", "NET"}, 2, "", "--tolerance needs A mm + B ppm"},
+      {{"--tolerance", "20cm", "NET"}, 2, "", "--tolerance needs A mm + B ppm"},
+      {{"--tolerance", "-5mm", "NET"}, 2, "", "--tolerance needs A mm + B ppm"},
+      {{"--tolerance", "5mm+50", "NET"}, 2, "", "--tolerance needs A mm + B ppm"},
+      {{"--pairs", "missing.txt", "NET"}, 1, "", "geofit3-view: missing.txt cannot be read"},
   };
   for (const Case& c : cases) {
     const CommandRun run = view(c.args);
@@ -116,6 +125,80 @@ TEST_F(ViewRun, CommandLineConventions) {
   EXPECT_TRUE(dir.exists("plan.html"));
   EXPECT_FALSE(dir.exists("NET.html"));
   EXPECT_NE(dir.read("plan.html").find("95.0 % confidence ellipses"), std::string::npos);
+}
+
+// The options of the reliability and the relative precision as NAME.json shows them: every pair
+// or the pairs of a file, a tolerance that some pairs pass and others fail, the confidence applied
+// to the ellipses and the pairs alike; a pairs file with a fault is refused with its line.
+TEST_F(ViewRun, PairsToleranceAndConfidenceReachTheJson) {
+  auto json_of = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), "--json");
+    args.push_back("NET");
+    const CommandRun run = view(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    return nlohmann::json::parse(dir.read("NET.json"));
+  };
+  const nlohmann::json standard = json_of({});
+  const auto& first = standard["solutions"][0];
+  EXPECT_NEAR(first["statistics"]["reliability"]["redundancy_sum"].get<double>(),
+              first["statistics"]["degrees_of_freedom"].get<double>(), 1e-6);
+  EXPECT_EQ(first["statistics"]["k_2d"], 1.0);
+  EXPECT_TRUE(first["pairs"][0]["tolerance_mm"].is_null());
+
+  // A tolerance of the median semi-axis: about half of the pairs pass it.
+  std::vector<double> axes;
+  const nlohmann::json measured = json_of({"--pairs", "all", "--confidence", "0.95"});
+  for (const auto& p : measured["solutions"][0]["pairs"]) axes.push_back(p["a_mm"].get<double>());
+  ASSERT_EQ(axes.size(), 9u * 8u / 2u);
+  std::sort(axes.begin(), axes.end());
+  const double median_mm = std::round(axes[axes.size() / 2] * 10) / 10;
+  char tolerance_text[40];
+  std::snprintf(tolerance_text, sizeof tolerance_text, "%.1fmm+2ppm", median_mm - 1);
+  const nlohmann::json every = json_of({"--pairs", "all", "--tolerance", tolerance_text, "--confidence", "0.95"});
+  const auto& all = every["solutions"][0];
+  const double k = all["statistics"]["k_2d"].get<double>();
+  EXPECT_GT(k, 2.4);  // sqrt(2 F(0.95; 2, f)) for f about 24
+  int passed = 0, failed = 0;
+  for (const auto& p : all["pairs"]) {
+    const double tolerance = median_mm - 1 + 2e-6 * p["distance_m"].get<double>() * 1000;
+    EXPECT_NEAR(p["tolerance_mm"].get<double>(), tolerance, 1e-9);
+    EXPECT_EQ(p["passed"].get<bool>(), p["a_mm"].get<double>() <= tolerance);
+    (p["passed"].get<bool>() ? passed : failed) += 1;
+  }
+  EXPECT_GT(passed, 0);
+  EXPECT_GT(failed, 0);
+  // The ellipses scale by k, each station's and each pair's alike.
+  for (size_t i = 0; i < first["stations"].size(); ++i) {
+    const auto& e = first["stations"][i]["horizontal_ellipse"];
+    if (e.is_null()) continue;
+    EXPECT_NEAR(all["stations"][i]["horizontal_ellipse"]["a_mm"].get<double>(), k * e["a_mm"].get<double>(), 1e-9);
+  }
+  for (const auto& p : first["pairs"]) {
+    for (const auto& q : all["pairs"]) {
+      if (q["from"] == p["from"] && q["to"] == p["to"]) {
+        EXPECT_NEAR(q["a_mm"].get<double>(), k * p["a_mm"].get<double>(), 1e-9);
+      }
+    }
+  }
+
+  dir.write("pairs.txt", "# checked lines\n2 3\n\n5 9\n");
+  EXPECT_EQ(json_of({"--pairs", "pairs.txt"})["solutions"][1]["pairs"].size(), 2u);
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {{"2 3\n2 77\n", "pairs.txt line 2: station 77 is not in the network"},
+                        {"2\n", "pairs.txt line 1: \"FROM TO\" expected"},
+                        {"2 3 4\n", "pairs.txt line 1: \"FROM TO\" expected"},
+                        {"3 3\n", "pairs.txt line 1: a pair needs two different stations"}};
+  for (const Case& c : cases) {
+    dir.write("pairs.txt", c.text);
+    std::filesystem::remove(dir.path() + "/NET.json");
+    const CommandRun run = view({"--json", "--pairs", "pairs.txt", "NET"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.rfind(std::string("geofit3-view: ") + c.message, 0), 0u) << run.err;
+    EXPECT_FALSE(dir.exists("NET.json"));
+  }
 }
 
 // A missing report is told in one line; a report that is not as the adjustment writes it is
