@@ -9,9 +9,9 @@
 namespace geofit::next {
 
 // NEW.cor: the text of NAME.cor with every X, Y, Z replaced by itself plus the correction of the
-// solution (cm in the report), with at least four decimals (the corrections' 0.1 mm) and its
-// other characters as they are; a fixed coordinate keeps its text.
-std::string next_coordinates(const results::Run& run, const results::Solution& solution);
+// solution (cm), with at least `decimals` decimals and at least as many as it had, and its other
+// characters as they are; a fixed coordinate keeps its text.
+std::string next_coordinates(const results::Run& run, const results::Solution& solution, int decimals);
 
 // NEW.obn: the text of NAME.obn without the records numbered in `drop` (the report's "a/a"); a
 // record alone on its lines goes with its lines.

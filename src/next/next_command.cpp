@@ -1,8 +1,8 @@
 // next_command: geofit3-next's command line and run, the next linearisation of a finished run.
-// Writes the project NEW: NEW.cor
-// holds the coordinates of NAME.cor plus the corrections of one solution of the report NAME.sl1,
-// NEW.obn a copy of NAME.obn, less the observations dropped; prints the largest correction and
-// whether it is below the tolerance. The files of NAME are never changed.
+// Writes the project NEW: NEW.cor holds the coordinates of NAME.cor plus the corrections of one
+// solution of the report NAME.sl1 at full precision (the adjustment repeated and held against the
+// report), NEW.obn a copy of NAME.obn, less the observations dropped; prints the largest
+// correction and whether it is below the tolerance. The files of NAME are never changed.
 #include <getopt.h>
 
 #include <cerrno>
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine.h"
 #include "next/next.h"
 
 namespace {
@@ -28,10 +29,13 @@ const char* const help =
     "after geofit3: it reads NAME.cor, NAME.obn and the report NAME.sl1, which it never changes,\n"
     "and writes the project NEW: NEW.cor with the coordinates of NAME.cor plus the corrections of\n"
     "the first solution of the report (or of solution K), in the order and layout of NAME.cor, and\n"
-    "NEW.obn, a copy of NAME.obn. It prints the largest coordinate correction and whether it is\n"
-    "below the tolerance: run geofit3 on NEW, then geofit3-next again, until it is. Both files\n"
-    "are first written as drafts beside them, which take their places only when both are\n"
-    "complete; a line on standard output names them (\"geofit3-next: wrote NEW.cor ...\").\n"
+    "NEW.obn, a copy of NAME.obn. The corrections are taken at full precision: the adjustment is\n"
+    "repeated as the report states it and must give every figure the report prints. NEW.cor holds\n"
+    "the coordinates to a tenth of the tolerance or finer (0.01 mm at the default). It prints the\n"
+    "largest coordinate correction at those digits and whether it is below the tolerance: run\n"
+    "geofit3 on NEW, then geofit3-next again, until it is, in a fixed datum or a free network.\n"
+    "Both files are first written as drafts beside them, which take their places only when both\n"
+    "are complete; a line on standard output names them (\"geofit3-next: wrote NEW.cor ...\").\n"
     "\n"
     "  -s, --solution K    take the corrections of solution K of the report (default 1)\n"
     "  -t, --tolerance MM  the tolerance of the largest correction in mm (default 0.1)\n"
@@ -42,10 +46,11 @@ const char* const help =
     "  -V, --version       the version\n"
     "\n"
     "Exit status: 0 done (converged or not); 1 a file is missing or refused (the report is read\n"
-    "strictly and a line that is not as the adjustment writes it is named), NEW exists without\n"
-    "--force, or NEW cannot be written; nothing is written or changed then; 2 a usage error,\n"
-    "also a file of NEW that is one of the three files read or the other file of NEW (the same\n"
-    "file under any name: a link or another path to it), with or without --force.\n";
+    "strictly and a line that is not as the adjustment writes it, or whose figures the repeated\n"
+    "adjustment does not give, is named), NEW exists without --force, or NEW cannot be written;\n"
+    "nothing is written or changed then; 2 a usage error, also a file of NEW that is one of the\n"
+    "three files read or the other file of NEW (the same file under any name: a link or another\n"
+    "path to it), with or without --force.\n";
 
 // Every message of the program begins with its name, however it was started.
 const char* const program = "geofit3-next";
@@ -54,6 +59,17 @@ int usage_error(const std::string& why) {
   if (!why.empty()) std::fprintf(stderr, "%s: %s\n", program, why.c_str());
   std::fputs(usage, stderr);
   return 2;
+}
+
+// The decimals of the coordinates of NEW.cor, in m (the correction printed has two fewer, in cm):
+// at least four, the 0.1 mm of the report's corrections, and enough that their rounding stays
+// within a tenth of the tolerance; else, in a free network, whose inner constraints move with
+// every rounding of the approximate coordinates, the next corrections need not ever fall below
+// it. At most nine, a nanometre.
+int coordinate_decimals(double tolerance_mm) {
+  int d = 4;
+  while (d < 9 && std::pow(10.0, 3 - d) > tolerance_mm / 10 * (1 + 1e-9)) ++d;
+  return d;
 }
 
 // A solution or observation number 1 ... 32767.
@@ -120,7 +136,7 @@ int next_command(int argc, char** argv) {
   if (const std::string clash = results::output_clash(dir, name, {base + ".cor", base + ".obn"}); !clash.empty())
     return usage_error(clash);
   try {
-    const results::Run run = results::read_run(dir, name);
+    results::Run run = results::read_run(dir, name);
     const auto& solutions = run.report.solutions;
     if (solution_number > static_cast<int>(solutions.size()))
       return usage_error("the report has solution" + std::string(solutions.size() > 1 ? "s 1 ... " : " ") +
@@ -129,7 +145,6 @@ int next_command(int argc, char** argv) {
       if (r > static_cast<int>(run.observations.size()))
         return usage_error("--drop " + std::to_string(r) + ": the report has observations 1 ... " +
                            std::to_string(run.observations.size()));
-    const results::Solution& solution = solutions[solution_number - 1];
     for (const char* ext : {".cor", ".obn"}) {
       // A path that cannot be looked up (a loop of symlinks) is left to the write, which says why.
       std::error_code unknown;
@@ -138,8 +153,13 @@ int next_command(int argc, char** argv) {
         return 1;
       }
     }
+    // The report's corrections are rounded to 0.1 mm, which is the default tolerance: the ones of
+    // the repeated adjustment take their places.
+    engine::full_solution(run, {});
+    const results::Solution& solution = solutions[solution_number - 1];
+    const int decimals = coordinate_decimals(tolerance);
     // Everything is made before anything is written.
-    const std::string cor = next_coordinates(run, solution);
+    const std::string cor = next_coordinates(run, solution, decimals);
     const std::string obn = next_observations(run, drop);
     if (!results::write_output({{base + ".cor", cor}, {base + ".obn", obn}}, program)) return 1;
     const LargestCorrection largest = largest_correction(solution);
@@ -149,7 +169,7 @@ int next_command(int argc, char** argv) {
       std::printf("%s: %s solution %d: every coordinate is fixed\n", program, name.c_str(), solution_number);
     else
       std::printf("%s: %s solution %d: largest correction %s cm (%s of station %d), %s the tolerance %g mm\n", program,
-                  name.c_str(), solution_number, results::fixed(largest.cm, 2).c_str(), axis[largest.axis],
+                  name.c_str(), solution_number, results::fixed(largest.cm, decimals - 2).c_str(), axis[largest.axis],
                   largest.code, below ? "below" : "not below", tolerance);
     std::printf("%s: wrote %s.cor (%zu stations) and %s.obn (%zu observations", program, next_name.c_str(),
                 run.coordinates.size(), next_name.c_str(),

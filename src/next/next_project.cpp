@@ -11,7 +11,7 @@ namespace geofit::next {
 namespace {
 
 // Decimals of a number as written ("12.3400" has 4).
-int decimals(std::string_view token) {
+int decimals_of(std::string_view token) {
   const size_t dot = token.find('.');
   if (dot == std::string_view::npos) return 0;
   size_t d = 0;
@@ -21,7 +21,7 @@ int decimals(std::string_view token) {
 
 }  // namespace
 
-std::string next_coordinates(const results::Run& run, const results::Solution& solution) {
+std::string next_coordinates(const results::Run& run, const results::Solution& solution, int decimals) {
   const std::string& text = run.coordinate_text;
   std::string out;
   size_t copied = 0;
@@ -31,7 +31,7 @@ std::string next_coordinates(const results::Run& run, const results::Solution& s
     for (int c = 0; c < 3; ++c) {
       if (!results::given(st.correction[c])) continue;
       const std::string_view old(text.data() + r.begin[c], r.end[c] - r.begin[c]);
-      const std::string value = results::fixed(r.xyz[c] + st.correction[c] / 100.0L, std::max(4, decimals(old)));
+      const std::string value = results::fixed(r.xyz[c] + st.correction[c] / 100.0L, std::max(decimals, decimals_of(old)));
       // The separator before the number: a longer number takes the blanks of a right-aligned
       // column, down to one.
       size_t start = r.begin[c];

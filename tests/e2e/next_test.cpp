@@ -1,6 +1,7 @@
 // geofit3-next with the built geofit3: a generated network whose approximate coordinates are off
-// by up to 5 m converges in a few rounds to the coordinates of exact approximations; the command
-// line, the dropping of an observation, the solution taken and the refusals; a file of NEW that is
+// by up to 5 m converges in a few rounds to the coordinates of exact approximations; the loop ends
+// in a free network as with a fixed datum; the command line, the dropping of an observation, the
+// solution taken and the refusals, also of a report edited by one digit; a file of NEW that is
 // a file of NAME or the other file of NEW is a usage error, also with --force; a file of NEW that
 // cannot be written leaves both as they were; every message begins with the program's name; a
 // converged run, whose report prints corrections and errors of "-0.00", gives no negative zero in
@@ -12,10 +13,12 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <random>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -35,27 +38,31 @@ Coordinates read_coordinates(const std::string& text) {
   return out;
 }
 
-// Station 1 fixed in X, Y and Z and station 2, east of it, in Y: no data snooping, no
-// constraint, no final file.
-std::string datum_answers(const std::string& name) { return name + "\n1\n1\n7\n2\n2\n0\nn\n2\nn\n\n"; }
+// The answers of a run with no data snooping, no constraint, no final file, in a datum: station 1
+// fixed in X, Y and Z and station 2, east of it, in Y; or inner constraints (a free network).
+using Datum = std::string (*)(const std::string& name);
+std::string fixed_datum(const std::string& name) { return name + "\n1\n1\n7\n2\n2\n0\nn\n2\nn\n\n"; }
+std::string free_network(const std::string& name) { return name + "\n2\nn\n2\nn\n\n"; }
 
 struct Iteration {
   int rounds = 0;
   bool converged = false;
   Coordinates coordinates;  // of the last project written
+  std::string messages;     // of every round's geofit3-next
 };
 
 // Runs geofit3 and geofit3-next on NAME, then on what geofit3-next wrote, until the corrections
 // are below the tolerance or `limit` rounds have run.
-Iteration iterate(const TempDir& dir, const std::string& name, int limit) {
+Iteration iterate(const TempDir& dir, const std::string& name, int limit, Datum datum = fixed_datum) {
   Iteration it;
   std::string current = name;
   for (it.rounds = 1; it.rounds <= limit; ++it.rounds) {
-    const CommandRun adjust = run_command(dir.path(), {built("geofit3")}, datum_answers(current));
+    const CommandRun adjust = run_command(dir.path(), {built("geofit3")}, datum(current));
     EXPECT_EQ(adjust.status, 0) << current;
     const std::string next = name.substr(0, 4) + "R" + std::to_string(it.rounds);
     const CommandRun step = run_command(dir.path(), {built("geofit3-next"), current, next});
     EXPECT_EQ(step.status, 0) << step.err;
+    it.messages += step.out;
     current = next;
     it.coordinates = read_coordinates(dir.read(next + ".cor"));
     if (step.out.find("converged: the corrections are below the tolerance") != std::string::npos) {
@@ -109,13 +116,9 @@ void write_project(const TempDir& dir, const std::string& name, const Coordinate
   dir.write(name + ".obn", observations_of_truth());
 }
 
-TEST(NextLinearisation, FiveMetresOffConvergeToTheCoordinatesOfExactApproximations) {
-  TempDir dir(false);
-  // Exact approximations: one adjustment, whose coordinates the next project holds.
-  write_project(dir, "EXACT", truth);
-  const Iteration exact = iterate(dir, "EXACT", 1);
-  ASSERT_EQ(exact.coordinates.size(), truth.size());
-  // Every free coordinate moved by up to 5 m; the datum (station 1, and y of station 2) stays.
+// The true coordinates with every coordinate but those of the fixed datum (station 1, and y of
+// station 2) moved by up to 5 m.
+Coordinates far_from_truth() {
   Coordinates far = truth;
   std::mt19937 random(11);
   std::uniform_real_distribution<double> off(-5, 5);
@@ -127,8 +130,17 @@ TEST(NextLinearisation, FiveMetresOffConvergeToTheCoordinatesOfExactApproximatio
       largest_offset = std::max(largest_offset, std::fabs(xyz[c] - truth.at(code)[c]));
     }
   }
-  ASSERT_GT(largest_offset, 4.5);
-  write_project(dir, "FAR", far);
+  EXPECT_GT(largest_offset, 4.5);
+  return far;
+}
+
+TEST(NextLinearisation, FiveMetresOffConvergeToTheCoordinatesOfExactApproximations) {
+  TempDir dir(false);
+  // Exact approximations: one adjustment, whose coordinates the next project holds.
+  write_project(dir, "EXACT", truth);
+  const Iteration exact = iterate(dir, "EXACT", 1);
+  ASSERT_EQ(exact.coordinates.size(), truth.size());
+  write_project(dir, "FAR", far_from_truth());
   const Iteration from_far = iterate(dir, "FAR", 8);
   ASSERT_TRUE(from_far.converged) << from_far.rounds;
   EXPECT_LE(from_far.rounds, 4);
@@ -140,6 +152,44 @@ TEST(NextLinearisation, FiveMetresOffConvergeToTheCoordinatesOfExactApproximatio
   // The observations are exact: so is the network's answer, to the rounding of its corrections.
   for (const auto& [code, xyz] : exact.coordinates)
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(xyz[c], truth.at(code)[c], 0.0002) << code << " " << c;
+}
+
+// The loop ends in a free network as with a fixed datum, within a few rounds. The inner
+// constraints refer to the approximate coordinates, so each round moves the datum with the
+// rounding of the coordinates written, and the next corrections are that rounding seen through
+// the datum: taken as printed, to 0.01 cm, which is the tolerance, they stay at 0.01 cm round
+// after round in this network of 150 stations. Both loops adjust the same observations with a
+// minimal datum each (the defect is 4: three shifts and a turn), so the networks they end with
+// differ by a shift and a turn only: every horizontal distance and height difference agrees.
+TEST(NextLinearisation, TheLoopEndsConvergedInAFreeNetworkAsWithAFixedDatum) {
+  TempDir dir(false);
+  ASSERT_EQ(run_command(dir.path(), {built("bench/gen_net"), "150", "2", "GEN"}).status, 0);
+  const struct {
+    const char* name;
+    Datum datum;
+  } datums[] = {{"FIXD", fixed_datum}, {"FREE", free_network}};
+  std::vector<Coordinates> ends;
+  for (const auto& d : datums) {
+    dir.write(std::string(d.name) + ".cor", dir.read("GEN.cor"));
+    dir.write(std::string(d.name) + ".obn", dir.read("GEN.obn"));
+    const Iteration it = iterate(dir, d.name, 8, d.datum);
+    EXPECT_TRUE(it.converged) << d.name << " after " << it.rounds << " rounds:\n" << it.messages;
+    EXPECT_LE(it.rounds, 3) << d.name << "\n" << it.messages;
+    ASSERT_EQ(it.coordinates.size(), 150u);
+    ends.push_back(it.coordinates);
+  }
+  double horizontal = 0, height = 0;  // the largest difference, m
+  for (const auto& [from, p] : ends[0]) {
+    for (const auto& [to, q] : ends[0]) {
+      if (to <= from) continue;
+      const auto& fp = ends[1].at(from);
+      const auto& fq = ends[1].at(to);
+      horizontal = std::max(horizontal, std::fabs(std::hypot(q[0] - p[0], q[1] - p[1]) - std::hypot(fq[0] - fp[0], fq[1] - fp[1])));
+      height = std::max(height, std::fabs((q[2] - p[2]) - (fq[2] - fp[2])));
+    }
+  }
+  EXPECT_LT(horizontal, 0.00005);  // 0.05 mm
+  EXPECT_LT(height, 0.00005);
 }
 
 struct NextRun : ::testing::Test {
@@ -158,7 +208,9 @@ TEST_F(NextRun, CorrectionsOfTheChosenSolutionAndTheDroppedObservationGoToTheNew
   EXPECT_NE(run.out.find("NET solution 2: largest correction "), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("(9 stations) and NEW.obn (50 observations; left out: 32)"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("not below the tolerance 0.1 mm"), std::string::npos) << run.out;
-  // NEW.cor: NET.cor plus the corrections of solution 2, to 0.1 mm; the fixed ones unchanged.
+  // NEW.cor: NET.cor plus the corrections of solution 2 at full precision, written to 0.01 mm (a
+  // tenth of the tolerance): they are the printed ones to the print's rounding (0.005 cm) and
+  // NEW's (0.0005 cm); the fixed ones unchanged.
   const rs::Report report = rs::read_report(dir.read("NET.sl1"), "NET.sl1");
   const std::string old_text = dir.read("NET.cor"), new_text = dir.read("NEW.cor");
   const auto old_cor = rs::check_project_files(old_text, "NET.cor", dir.read("NET.obn"), "NET.obn").coordinates;
@@ -169,10 +221,13 @@ TEST_F(NextRun, CorrectionsOfTheChosenSolutionAndTheDroppedObservationGoToTheNew
     for (int c = 0; c < 3; ++c) {
       const double correction = report.solutions[1].stations[i].correction[c];
       const long double expected = rs::given(correction) ? old_cor[i].xyz[c] + correction / 100.0L : old_cor[i].xyz[c];
-      EXPECT_NEAR(static_cast<double>(new_cor[i].xyz[c]), static_cast<double>(expected), 0.00005 + 1e-9)
+      EXPECT_NEAR(static_cast<double>(new_cor[i].xyz[c]), static_cast<double>(expected), 0.00005 + 0.000005 + 1e-9)
           << new_cor[i].code << " " << c;
     }
   }
+  // Station 2's line, and the largest correction printed at the same digits, in cm.
+  EXPECT_TRUE(std::regex_search(new_text, std::regex(R"(\n2 \d+\.\d{5} \d+\.\d{5} \d+\.\d{5}\n)"))) << new_text;
+  EXPECT_TRUE(std::regex_search(run.out, std::regex(R"(largest correction -?\d+\.\d{3} cm)"))) << run.out;
   EXPECT_EQ(new_text.substr(0, new_text.find('\n')), old_text.substr(0, old_text.find('\n')));  // station 1 is fixed
   // NEW.obn: NET.obn without the line of the planted error.
   std::string obn = dir.read("NET.obn");
@@ -236,6 +291,37 @@ TEST_F(NextRun, CommandLineConventionsAndRefusalsWriteNothing) {
   EXPECT_EQ(broken.err.rfind("geofit3-next: NET.sl1 line " + line + ": ", 0), 0u) << broken.err;
   EXPECT_FALSE(dir.exists("OTHER.cor"));
   EXPECT_FALSE(dir.exists("OTHER.obn"));
+}
+
+// A report whose figures the repeated adjustment does not give, here one digit edited, is refused
+// with its line and the figure, and nothing is written: in the first solution, in the constraint
+// solution that --solution 2 takes, and a test value.
+TEST_F(NextRun, AReportEditedByOneDigitIsRefusedNamingItsLine) {
+  const std::string printed = dir.read("NET.sl1");
+  struct Case {
+    const char* text;  // its first place in the report
+    const char* edited;
+    const char* fault;
+  };
+  const Case cases[] = {
+      {"1610.307     3730.121", "1610.307     3730.122", "y of station 7 is 3730.122, recomputed 3730.121"},
+      {"-4.82     1.91", "-4.82     1.92", "the correction of y of station 7 is 1.92, recomputed 1.91"},
+      {"574.5475    3  14.27", "574.5475    3  14.28", "ti of observation 32 is 14.28, recomputed 14.27"},
+  };
+  const std::set<std::string> run_files = dir.files();
+  for (const Case& c : cases) {
+    std::string report = printed;
+    const size_t at = report.find(c.text);
+    ASSERT_NE(at, std::string::npos) << c.text;
+    report.replace(at, std::strlen(c.text), c.edited);
+    dir.write("NET.sl1", report);
+    const CommandRun run = next({"--solution", "2", "NET", "NEW"});
+    const std::string line = std::to_string(1 + std::count(report.begin(), report.begin() + at, '\n'));
+    EXPECT_EQ(run.status, 1) << c.fault;
+    EXPECT_EQ(run.err, "geofit3-next: NET.sl1 line " + line + ": " + c.fault + "\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(dir.files(), run_files) << c.fault;
+  }
 }
 
 // NEW's files through links to NAME's files or to each other: with or without --force, refused
@@ -318,7 +404,7 @@ size_t negative_zeros(const std::string& text) {
 
 // HILLNET once linearised again: the corrections of the second adjustment are below the
 // report's 0.01 cm, and the report prints some as "-0.00", as it does errors. Printed by the
-// companions, a zero has no sign.
+// companions, a zero has no sign, also the largest correction that geofit3-next prints rounded.
 TEST(NextNegativeZero, AFigureThatRoundsToZeroIsPrintedWithoutASign) {
   TempDir dir(false);
   const std::string stem = std::string(GEOFIT3_EXAMPLES) + "/HILLNET";
@@ -331,7 +417,9 @@ TEST(NextNegativeZero, AFigureThatRoundsToZeroIsPrintedWithoutASign) {
   ASSERT_EQ(run_command(dir.path(), {built("geofit3-next"), "NET", "R1"}).status, 0);
   ASSERT_EQ(adjust("R1"), 0);
   ASSERT_GT(negative_zeros(dir.read("R1.sl1")), 0u) << "the report prints no -0.00: the case is not made";
-  const CommandRun step = run_command(dir.path(), {built("geofit3-next"), "R1", "R2"});
+  // At a tolerance of 1 m the correction is printed to 0.01 cm, to which the largest, -0.001 cm,
+  // rounds.
+  const CommandRun step = run_command(dir.path(), {built("geofit3-next"), "--tolerance", "1000", "R1", "R2"});
   ASSERT_EQ(step.status, 0) << step.err;
   EXPECT_NE(step.out.find("largest correction 0.00 cm"), std::string::npos) << step.out;
   EXPECT_EQ(negative_zeros(step.out), 0u) << step.out;

@@ -31,7 +31,7 @@ TEST(NextCoordinates, CorrectionsReplaceTheNumbersInTheirPlaces) {
   s.stations[1].correction[0] = 1.25;   // cm
   s.stations[1].correction[1] = -0.04;
   s.stations[1].correction[2] = 100.0;  // 1 m
-  EXPECT_EQ(geofit::next::next_coordinates(run, s),
+  EXPECT_EQ(geofit::next::next_coordinates(run, s, 4),
             "   1      100.000      200.000     10.000\n"
             "   2\t300.0125\t399.9996\n\t 21.1234567\n");
   // A right-aligned column keeps its width as the number grows by a decimal.
@@ -41,14 +41,14 @@ TEST(NextCoordinates, CorrectionsReplaceTheNumbersInTheirPlaces) {
   s.stations[0].correction[0] = -3.88;
   s.stations[0].correction[1] = 0;
   s.stations[0].correction[2] = 2.72;
-  EXPECT_EQ(geofit::next::next_coordinates(run, s), "   7     999.9612    2000.0000\n  100.0272\n8 0 0 0\n");
+  EXPECT_EQ(geofit::next::next_coordinates(run, s, 4), "   7     999.9612    2000.0000\n  100.0272\n8 0 0 0\n");
   // A coordinate that the correction brings to zero has no sign, though the sum of 0.0001 and
   // -0.01 cm, neither exact in binary, is a little below zero.
   run = run_of("8 0.0001 -0.0002 5.00000\n9 10 0 0\n", "8 9 0 10.0 1 3 0 0\n");
   s.stations[0].correction[0] = -0.01;
   s.stations[0].correction[1] = 0.02;
   s.stations[0].correction[2] = -0.01;
-  EXPECT_EQ(geofit::next::next_coordinates(run, s), "8 0.0000 0.0000 4.99990\n9 10 0 0\n");
+  EXPECT_EQ(geofit::next::next_coordinates(run, s, 4), "8 0.0000 0.0000 4.99990\n9 10 0 0\n");
 }
 
 TEST(NextObservations, DroppedRecordsLeaveWithTheirLinesOrAlone) {
