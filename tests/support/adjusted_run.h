@@ -1,0 +1,33 @@
+// A project of the current directory adjusted in-process as the program adjusts it (every step
+// from opening the files to the report of the last solution), the dialogs answered from a string,
+// the report kept beside the project; then read back as the companions read a finished run.
+#pragma once
+#include <stdexcept>
+#include <string>
+
+#include "state/globals.h"
+#include "driver/run.h"
+#include "platform/console.h"
+#include "results/results.h"
+
+// `answers`: the reference-frame dialog, the data-snooping question, then for every constraint
+// "1\n", its type, its points (and distance) and the key after its solution, and "2\n" to stop.
+inline geofit::results::Run adjusted_run(const std::string& name, const std::string& answers) {
+  using namespace geofit;
+  reset_globals();
+  projectname = name;
+  con::open_script(answers);
+  try {
+    if (!open_project_files()) throw std::runtime_error("no project " + name);
+    check_project();
+    create_run_files();
+    adjust_network();
+  } catch (...) {
+    clean_up(false);
+    con::close();
+    throw;
+  }
+  clean_up(true);
+  con::close();
+  return results::read_run("", name);
+}
