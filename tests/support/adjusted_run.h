@@ -1,12 +1,15 @@
 // A project of the current directory adjusted in-process as the program adjusts it (every step
 // from opening the files to the report of the last solution), the dialogs answered from a string,
-// the report kept beside the project; then read back as the companions read a finished run.
+// the report kept beside the project; then read back as the companions read a finished run, and
+// solved again by the companions' engine.
 #pragma once
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "state/globals.h"
 #include "driver/run.h"
+#include "engine/engine.h"
 #include "platform/console.h"
 #include "results/results.h"
 
@@ -30,4 +33,16 @@ inline geofit::results::Run adjusted_run(const std::string& name, const std::str
   clean_up(true);
   con::close();
   return results::read_run("", name);
+}
+
+// A finished run with its full solution: the report's figures are those at full precision.
+struct SolvedRun {
+  geofit::results::Run run;
+  std::vector<geofit::engine::SolutionFigures> figures;
+};
+
+inline SolvedRun solved_run(const std::string& name, const std::string& answers, const geofit::engine::Pairs& pairs = {}) {
+  SolvedRun solved{adjusted_run(name, answers), {}};
+  solved.figures = geofit::engine::full_solution(solved.run, pairs);
+  return solved;
 }

@@ -23,11 +23,6 @@ namespace {
 namespace rs = geofit::results;
 namespace engine = geofit::engine;
 
-struct Adjusted {
-  rs::Run run;
-  std::vector<engine::SolutionFigures> figures;
-};
-
 // Every pair of stations of the coordinate file.
 engine::Pairs every_pair(const rs::Run& run) {
   engine::Pairs pairs;
@@ -36,13 +31,14 @@ engine::Pairs every_pair(const rs::Run& run) {
   return pairs;
 }
 
-// The project `stem` adjusted in a directory of its own with `answers`, and its full solution.
-Adjusted adjusted_with(const std::string& stem, const std::string& answers) {
+// The project `stem` adjusted in a directory of its own with `answers`, and its full solution
+// with every pair of stations.
+SolvedRun adjusted_with(const std::string& stem, const std::string& answers) {
   TempDir dir;
   for (const char* ext : {".cor", ".obn"}) std::ofstream(std::string("NET") + ext, std::ios::binary) << read_fixture(stem + ext);
-  Adjusted a{adjusted_run("NET", answers), {}};
-  a.figures = engine::full_solution(a.run, every_pair(a.run));
-  return a;
+  SolvedRun solved{adjusted_run("NET", answers), {}};
+  solved.figures = engine::full_solution(solved.run, every_pair(solved.run));
+  return solved;
 }
 
 bool near(double a, double b, double scale) { return std::fabs(a - b) <= 1e-9 * scale; }
@@ -62,8 +58,8 @@ const InvarianceCase invariance_cases[] = {
 TEST(DatumInvariance, RedundancyErrorsAndTheEstimablePartsOfPairsAreTheSameFreeAndFixed) {
   for (const InvarianceCase& c : invariance_cases) {
     SCOPED_TRACE(c.what);
-    const Adjusted fixed = adjusted_with(c.stem, c.fixed_datum + c.after_datum);
-    const Adjusted free = adjusted_with(c.stem, "2\n" + c.after_datum);
+    const SolvedRun fixed = adjusted_with(c.stem, c.fixed_datum + c.after_datum);
+    const SolvedRun free = adjusted_with(c.stem, "2\n" + c.after_datum);
     ASSERT_TRUE(free.run.report.free_network);
     ASSERT_EQ(fixed.figures.size(), free.figures.size());
     for (size_t k = 0; k < fixed.figures.size(); ++k) {

@@ -7,10 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +16,7 @@
 #include "build_tree.h"
 #include "engine/engine.h"
 #include "fixture.h"
+#include "raised_observation.h"
 #include "temp_dir.h"
 
 namespace {
@@ -27,49 +26,16 @@ namespace engine = geofit::engine;
 
 const std::string example_stem = std::string(GEOFIT3_EXAMPLES) + "/HILLNET";
 
-// An observation file of one record a line with the observed value of record `number` raised by
-// `delta` (grad or m).
-std::string with_raised_value(const std::string& obn, int number, long double delta) {
-  std::istringstream in(obn);
-  std::string out;
-  int at = 0;
-  for (std::string line; std::getline(in, line);) {
-    if (++at == number) {
-      std::istringstream fields(line);
-      std::string from, to, third, value, rest;
-      fields >> from >> to >> third >> value;
-      std::getline(fields, rest);
-      char raised[40];
-      std::snprintf(raised, sizeof raised, "%.10Lf", std::stold(value) + delta);
-      line = from + " " + to + " " + third + " " + raised + rest;
-    }
-    out += line + "\n";
-  }
-  return out;
-}
-
-// The project of the current directory adjusted with `answers`, with its full solution: the
-// report's figures are then those at full precision.
-struct Solved {
-  rs::Run run;
-  std::vector<engine::SolutionFigures> figures;
-};
-Solved solved_net(const std::string& answers) {
-  Solved s{adjusted_run("NET", answers), {}};
-  s.figures = engine::full_solution(s.run, {});
-  return s;
-}
-
 // Observation `i` of NET raised by its MDB (delta0 = 1) and NET adjusted again: the largest shift
 // of a station is the engine's external effect, where it says and with its horizontal part.
-void expect_shift_as_reported(const Solved& base, const std::string& obn, const std::string& answers, int i) {
+void expect_shift_as_reported(const SolvedRun& base, const std::string& obn, const std::string& answers, int i) {
   SCOPED_TRACE("observation " + std::to_string(i));
   const engine::ObservationFigures& o = base.figures[0].observations[i - 1];
   ASSERT_GT(o.redundancy, 0.01);
   const long double nabla = o.sigma / std::sqrt(o.redundancy);  // cc or cm
   const bool angle = geofit::is_angle(base.run.observations[i - 1].code);
   std::ofstream("NET.obn", std::ios::binary) << with_raised_value(obn, i, angle ? nabla / 10000 : nabla / 100);
-  const Solved raised = solved_net(answers);
+  const SolvedRun raised = solved_run("NET", answers);
   const std::vector<rs::StationResult>& before = base.run.report.solutions[0].stations;
   const std::vector<rs::StationResult>& after = raised.run.report.solutions[0].stations;
   double largest = 0, horizontal = 0;
@@ -94,7 +60,7 @@ TEST(ExternalEffects, AreTheShiftOfTheStationsWhenTheObservationIsOffByItsMdb) {
     TempDir dir;
     dir.write("NET.cor", read_fixture(example_stem + ".cor"));
     dir.write("NET.obn", obn);
-    const Solved base = solved_net(answers);
+    const SolvedRun base = solved_run("NET", answers);
     // One observation of each type: direction 1-7, angle 9-1-7, horizontal distance 2-8, spatial
     // distance 7-5, zenith angle 7-5, height difference 9-7.
     for (int i : {3, 20, 25, 35, 39, 45}) expect_shift_as_reported(base, obn, answers, i);
@@ -109,7 +75,7 @@ TEST(ExternalEffects, AreTheShiftOfTheStationsAcrossTheChunksAndBlocksOfTheirPas
   TempDir dir;
   ASSERT_EQ(std::system((built("bench/gen_net") + " 230 5 NET").c_str()), 0);
   const std::string obn = dir.read("NET.obn"), answers = "2\nn\n2\n";
-  const Solved base = solved_net(answers);
+  const SolvedRun base = solved_run("NET", answers);
   const std::vector<engine::ObservationFigures>& figures = base.figures[0].observations;
   ASSERT_EQ(figures.size(), 6900u);
   const long block = (32L << 20) / (8 * (3 * 230 + 1));

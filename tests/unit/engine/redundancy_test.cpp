@@ -59,9 +59,10 @@ TEST(RedundancyNumbers, SumToTheDegreesOfFreedomInEverySolution) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     copy_network(*c.stem, "NET");
-    rs::Run run = adjusted_run("NET", c.answers);
+    const SolvedRun solved = solved_run("NET", c.answers);
+    const rs::Run& run = solved.run;
+    const std::vector<engine::SolutionFigures>& figures = solved.figures;
     ASSERT_EQ(run.report.solutions.size(), c.dof.size());
-    const std::vector<engine::SolutionFigures> figures = engine::full_solution(run, {});
     ASSERT_EQ(figures.size(), c.dof.size());
     for (size_t k = 0; k < figures.size(); ++k) {
       SCOPED_TRACE("solution " + std::to_string(k + 1));
@@ -83,7 +84,7 @@ TEST(RedundancyNumbers, SumToTheDegreesOfFreedomInEverySolution) {
 // so that the loop closes with one degree of freedom; and with `spur`, station n + 1 (fixed in x
 // and y) hangs on station 2 by one height difference that alone gives its height. The loop
 // misses by 3 cm.
-rs::Run levelling_loop(const std::vector<double>& sigma, bool spur) {
+SolvedRun levelling_loop(const std::vector<double>& sigma, bool spur) {
   const int n = static_cast<int>(sigma.size());
   const int stations = n + (spur ? 1 : 0);
   std::string cor, obn, datum = "1\n1\n7\n";
@@ -105,7 +106,7 @@ rs::Run levelling_loop(const std::vector<double>& sigma, bool spur) {
   }
   std::ofstream("LOOP.cor") << cor;
   std::ofstream("LOOP.obn") << obn;
-  return adjusted_run("LOOP", datum + "0\nn\n2\n");
+  return solved_run("LOOP", datum + "0\nn\n2\n");
 }
 
 // The loop's closed forms: r_i = sigma_i^2 / sum sigma^2 (1/n for equal errors), f = 1; an error
@@ -119,10 +120,10 @@ TEST(RedundancyNumbers, ALevellingLoopHasTheClosedFormsOfOneDegreeOfFreedom) {
     for (bool spur : {false, true}) {
       SCOPED_TRACE(std::to_string(sigma.size()) + " height differences" + (spur ? " and a spur" : ""));
       TempDir dir;
-      rs::Run run = levelling_loop(sigma, spur);
-      const std::vector<engine::SolutionFigures> figures = engine::full_solution(run, {});
+      const SolvedRun loop = levelling_loop(sigma, spur);
+      const std::vector<engine::SolutionFigures>& figures = loop.figures;
       ASSERT_EQ(figures.size(), 1u);
-      EXPECT_EQ(run.report.solutions[0].statistics.dof, 1);
+      EXPECT_EQ(loop.run.report.solutions[0].statistics.dof, 1);
       const int n = static_cast<int>(sigma.size());
       ASSERT_EQ(figures[0].observations.size(), static_cast<size_t>(n + (spur ? 1 : 0)));
       EXPECT_NEAR(figures[0].redundancy_sum, 1, 1e-6);
@@ -173,8 +174,8 @@ TEST(RedundancyNumbers, ObservationsBetweenFixedStationsAndOneThatAloneDetermine
     SCOPED_TRACE("observation " + std::to_string(c.observation));
     TempDir dir;
     copy_network(hillnet, "NET");
-    rs::Run run = adjusted_run("NET", std::string(c.datum) + "n\n2\n");
-    const engine::ObservationFigures o = engine::full_solution(run, {})[0].observations[c.observation - 1];
+    const engine::ObservationFigures o =
+        solved_run("NET", std::string(c.datum) + "n\n2\n").figures[0].observations[c.observation - 1];
     EXPECT_NEAR(o.redundancy, c.redundancy, 1e-9);
     if (c.redundancy == 0) {
       EXPECT_TRUE(std::isnan(o.external_mm));
