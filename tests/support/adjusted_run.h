@@ -3,6 +3,7 @@
 // the report kept beside the project; then read back as the companions read a finished run, and
 // solved again by the companions' engine.
 #pragma once
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -12,6 +13,12 @@
 #include "engine/engine.h"
 #include "platform/console.h"
 #include "results/results.h"
+#include "fixture.h"
+
+// The project `stem` (its .cor and .obn) copied as NAME into the current directory.
+inline void copy_network(const std::string& stem, const std::string& name) {
+  for (const char* ext : {".cor", ".obn"}) std::ofstream(name + ext, std::ios::binary) << read_fixture(stem + ext);
+}
 
 // `answers`: the reference-frame dialog, the data-snooping question, then for every constraint
 // "1\n", its type, its points (and distance) and the key after its solution, and "2\n" to stop.

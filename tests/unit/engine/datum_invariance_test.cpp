@@ -9,13 +9,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "adjusted_run.h"
 #include "engine/engine.h"
-#include "fixture.h"
 #include "temp_dir.h"
 
 namespace {
@@ -35,7 +33,7 @@ engine::Pairs every_pair(const rs::Run& run) {
 // with every pair of stations.
 SolvedRun adjusted_with(const std::string& stem, const std::string& answers) {
   TempDir dir;
-  for (const char* ext : {".cor", ".obn"}) std::ofstream(std::string("NET") + ext, std::ios::binary) << read_fixture(stem + ext);
+  copy_network(stem, "NET");
   SolvedRun solved{adjusted_run("NET", answers), {}};
   solved.figures = engine::full_solution(solved.run, every_pair(solved.run));
   return solved;

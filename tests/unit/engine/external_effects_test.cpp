@@ -58,8 +58,7 @@ TEST(ExternalEffects, AreTheShiftOfTheStationsWhenTheObservationIsOffByItsMdb) {
     SCOPED_TRACE(datum[0] == '1' ? "fixed datum" : "free network");
     const std::string answers = std::string(datum) + "n\n2\n";
     TempDir dir;
-    dir.write("NET.cor", read_fixture(example_stem + ".cor"));
-    dir.write("NET.obn", obn);
+    copy_network(example_stem, "NET");
     const SolvedRun base = solved_run("NET", answers);
     // One observation of each type: direction 1-7, angle 9-1-7, horizontal distance 2-8, spatial
     // distance 7-5, zenith angle 7-5, height difference 9-7.

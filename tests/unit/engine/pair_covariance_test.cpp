@@ -5,13 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "adjusted_run.h"
 #include "engine/engine.h"
-#include "fixture.h"
 #include "temp_dir.h"
 
 namespace {
@@ -19,13 +17,9 @@ namespace {
 namespace rs = geofit::results;
 namespace engine = geofit::engine;
 
-void copy_project_to_net(const std::string& stem) {
-  for (const char* ext : {".cor", ".obn"}) std::ofstream(std::string("NET") + ext, std::ios::binary) << read_fixture(stem + ext);
-}
-
 TEST(PairCovariance, WithAFixedStationIsTheOtherStationsBlockAsPrinted) {
   TempDir dir;
-  copy_project_to_net(std::string(GEOFIT3_EXAMPLES) + "/HILLNET");
+  copy_network(std::string(GEOFIT3_EXAMPLES) + "/HILLNET", "NET");
   rs::Run run = adjusted_run("NET", "1\n1\n7\n5\n1\n0\nn\n1\n3\n7\n1\n951.921\n \n2\n");
   const std::vector<rs::Solution> printed = run.report.solutions;
   engine::Pairs pairs;
@@ -53,7 +47,7 @@ TEST(PairCovariance, WithAFixedStationIsTheOtherStationsBlockAsPrinted) {
 
 TEST(PairCovariance, OfWolfsPointWithEachFixedPointHasThePublishedStandardErrors) {
   TempDir dir;
-  copy_project_to_net(std::string(GEOFIT3_FIXTURES) + "/reference/WOLF3DD");
+  copy_network(std::string(GEOFIT3_FIXTURES) + "/reference/WOLF3DD", "NET");
   rs::Run run = adjusted_run("NET", "1\n1\n7\n2\n7\n3\n7\n4\n7\n0\nn\n2\n");
   const std::vector<engine::SolutionFigures> figures = engine::full_solution(run, {{5, 1}, {2, 5}, {5, 3}, {4, 5}});
   const double published[3] = {1.179, 1.179, 0.625};  // sX, sY, sZ (cm, as the m.s.e.)

@@ -12,19 +12,12 @@
 
 #include "adjusted_run.h"
 #include "engine/engine.h"
-#include "fixture.h"
 #include "temp_dir.h"
 
 namespace {
 
 namespace rs = geofit::results;
 namespace engine = geofit::engine;
-
-// The project `stem` (.cor and .obn) copied to NAME in the current directory.
-void copy_network(const std::string& stem, const std::string& name) {
-  for (const char* ext : {".cor", ".obn"})
-    std::ofstream(name + ext, std::ios::binary) << read_fixture(stem + ext);
-}
 
 const std::string hillnet = std::string(GEOFIT3_EXAMPLES) + "/HILLNET";
 const std::string wolf = std::string(GEOFIT3_FIXTURES) + "/reference/WOLF3DD";
@@ -40,18 +33,20 @@ struct SumCase {
   std::vector<int> dof;  // by hand, for every solution
 };
 
-// HILLNET: 51 observations, 27 coordinates and 4 direction sets, datum defect 4 (1xyz 5x fixed,
-// or free); BENN83: 15 observations, 12 coordinates and 3 sets, 1xyz 2xy fixed (5 coordinates)
-// or free with a defect of 4; WOLF3DD: 4 distances, point 5 alone free.
+// f = observations - (coordinates + direction sets) + the fixed coordinates (or, free, the datum
+// defect) + the constraints. HILLNET: 51 observations, 27 coordinates and 4 sets, 1xyz 5x fixed
+// or free with a defect of 4; BENN83: 15 observations, 12 coordinates and 3 sets, 1xyz 2xy fixed
+// or free with a defect of 4; WOLF3DD: 4 distances, 15 coordinates, points 1 to 4 fixed.
 const SumCase sum_cases[] = {
-    {"HILLNET fixed", &hillnet, "1\n1\n7\n5\n1\n0\nn\n2\n", {51 - 27 - 4 + 4}},
-    {"HILLNET free", &hillnet, "2\nn\n2\n", {51 - 31 + 4}},
+    {"HILLNET fixed", &hillnet, "1\n1\n7\n5\n1\n0\nn\n2\n", {51 - (27 + 4) + 4}},
+    {"HILLNET free", &hillnet, "2\nn\n2\n", {51 - (27 + 4) + 4}},
     {"HILLNET fixed, snooping, two constraints", &hillnet, "1\n1\n7\n5\n1\n0\ny\n" + two_constraints, {24, 25, 26}},
     {"HILLNET free, two constraints", &hillnet, "2\nn\n" + two_constraints, {24, 25, 26}},
-    {"BENN83 fixed", &benning, "1\n1\n7\n2\n4\n0\nn\n2\n", {15 - (12 - 5 + 3)}},
+    {"HILLNET free, stations 1, 2, 4 and 9 on one plane", &hillnet, "2\nn\n1\n1\n1\n2\n4\n9\n \n2\n", {24, 25}},
+    {"BENN83 fixed", &benning, "1\n1\n7\n2\n4\n0\nn\n2\n", {15 - (12 + 3) + 5}},
     {"BENN83 free, the horizontal distance 1-4 held", &benning, "2\nn\n1\n2\n1\n4\n1414.214\n \n2\n",
-     {15 - (12 + 3 - 4), 15 - (12 + 3 - 4) + 1}},
-    {"WOLF3DD fixed", &wolf, "1\n1\n7\n2\n7\n3\n7\n4\n7\n0\nn\n2\n", {4 - 3}},
+     {15 - (12 + 3) + 4, 15 - (12 + 3) + 4 + 1}},
+    {"WOLF3DD fixed", &wolf, "1\n1\n7\n2\n7\n3\n7\n4\n7\n0\nn\n2\n", {4 - 15 + 12}},
 };
 
 TEST(RedundancyNumbers, SumToTheDegreesOfFreedomInEverySolution) {

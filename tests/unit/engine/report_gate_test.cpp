@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -15,7 +14,6 @@
 
 #include "adjusted_run.h"
 #include "engine/engine.h"
-#include "fixture.h"
 #include "temp_dir.h"
 
 namespace {
@@ -43,9 +41,7 @@ struct ReportGate : ::testing::Test {
   void SetUp() override {
     if (const char* t = std::getenv("TMPDIR")) had_tmpdir = true, former_tmpdir = t;
     setenv("TMPDIR", tmp.path().c_str(), 1);
-    const std::string stem = std::string(GEOFIT3_EXAMPLES) + "/HILLNET";
-    dir.write("NET.cor", read_fixture(stem + ".cor"));
-    dir.write("NET.obn", read_fixture(stem + ".obn"));
+    copy_network(std::string(GEOFIT3_EXAMPLES) + "/HILLNET", "NET");
     adjusted_run("NET", "1\n1\n7\n5\n1\n0\ny\n1\n2\n1\n2\n858.950\n \n2\n");
     report = dir.read("NET.sl1");
   }
