@@ -7,16 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "adjusted_run.h"
-#include "build_tree.h"
 #include "engine/engine.h"
 #include "fixture.h"
 #include "raised_observation.h"
+#include "run_command.h"
 #include "temp_dir.h"
 
 namespace {
@@ -72,7 +71,7 @@ TEST(ExternalEffects, AreTheShiftOfTheStationsWhenTheObservationIsOffByItsMdb) {
 // one of a later chunk, the last of the first block, the first of the second and the last.
 TEST(ExternalEffects, AreTheShiftOfTheStationsAcrossTheChunksAndBlocksOfTheirPass) {
   TempDir dir;
-  ASSERT_EQ(std::system((built("bench/gen_net") + " 230 5 NET").c_str()), 0);
+  ASSERT_EQ(run_command(dir.path(), {built("bench/gen_net"), "230", "5", "NET"}).status, 0);
   const std::string obn = dir.read("NET.obn"), answers = "2\nn\n2\n";
   const SolvedRun base = solved_run("NET", answers);
   const std::vector<engine::ObservationFigures>& figures = base.figures[0].observations;
@@ -85,6 +84,7 @@ TEST(ExternalEffects, AreTheShiftOfTheStationsAcrossTheChunksAndBlocksOfTheirPas
   int across = 0;
   for (const rs::ObservationRecord& r : base.run.observations)
     if (!across && r.from <= 21 && r.to >= 22) across = r.line;  // one record a line
+  ASSERT_GT(across, 0);
   for (int i : {1, across, with_effect[block - 1], with_effect[block], 6900}) expect_shift_as_reported(base, obn, answers, i);
 }
 
