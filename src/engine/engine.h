@@ -18,7 +18,8 @@ struct ObservationFigures {
   double redundancy = 0;  // r_i = 1 - cofactor / sigma^2, the observation's share of f
   // The displacement of the stations that an error of sigma / sqrt(r_i) in this observation
   // would cause (an MDB with delta0 = 1; it scales with delta0): the largest 3-D displacement of
-  // any station, that station's code and its horizontal part. None (code 0) where r_i < 1e-6.
+  // any station, that station's code and its horizontal part. None (code 0) where r_i < 1e-6;
+  // 0 mm at code 0 where no station moves (an observation between fixed stations).
   double external_mm = results::none, external_horizontal_mm = results::none;
   int external_station = 0;
 };

@@ -70,7 +70,8 @@ void external_effects(const std::vector<ReducedRow>& rows, std::vector<Observati
     team.run(count, [&](long b, int) {
       const double* out = &t[b * width];
       const double scale = rows[wanted[first + b]].scale * 10;  // cm to mm
-      double largest = -1, horizontal = 0;
+      // No station is named when none moves (an observation between fixed stations): 0 mm, code 0.
+      double largest = 0, horizontal = 0;
       int station = 0;
       for (long st = 1; st <= n1; ++st) {
         const double dx = out[3 * st - 2] * scale, dy = out[3 * st - 1] * scale, dz = out[3 * st] * scale;
