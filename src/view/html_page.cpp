@@ -371,7 +371,7 @@ void write_legend(std::string& out, const Frame& f, const SolutionAnalysis& sa, 
         sa.reliability.uncontrolled.size());
   out += "</g>";
   // Column 3: ellipses, their scale, the shifts and the relative ellipses.
-  out += "<g transform=\"translate(455 18)\">";
+  out += "<g transform=\"translate(475 18)\">";
   put(out, "<text x=\"0\" y=\"0\">%s</text>", ellipse_caption(sa, a.options).c_str());
   put(out, "<text x=\"0\" y=\"17\">ellipses and vertical bars magnified \u00d7 %s</text>", thousands(sc.ellipse).c_str());
   // The ellipse bar: a round length near a fifth of the plan's mean spacing.
@@ -389,8 +389,8 @@ void write_legend(std::string& out, const Frame& f, const SolutionAnalysis& sa, 
   if (const size_t pairs = drawn_pairs(sa, a.options, sc.labels); pairs > 0) {
     put(out,
         "<ellipse class=\"rel\" cx=\"18\" cy=\"112\" rx=\"16\" ry=\"6\"/><text x=\"46\" y=\"116\">%s</text>",
-        sc.labels ? ("relative ellipses of the " + std::to_string(pairs) + " pairs, at their lines' middles").c_str()
-                  : ("relative ellipses of the " + std::to_string(pairs) + " failing pairs only (the plan is dense)").c_str());
+        sc.labels ? ("relative ellipses of the " + std::to_string(pairs) + " pairs, mid-line").c_str()
+                  : ("relative ellipses of the " + std::to_string(pairs) + " failing pairs only").c_str());
     if (a.options.tolerance_mm >= 0) {
       const size_t failed = static_cast<size_t>(
           std::count_if(sa.pairs.begin(), sa.pairs.end(), [](const PairPrecision& p) { return !p.passed; }));
