@@ -1,8 +1,10 @@
 // html_page: NAME.html, one self-contained page: for every solution a plan of the network (X east,
-// Y north, equal scale) with its observations, stations, error ellipses and vertical standard
-// errors, a north arrow, scale bars and a legend, the statistics beside it and the station table
-// below. The solutions are tabs made of radio buttons and CSS, so the page needs no script; every
-// station and observation carries its numbers as a tooltip.
+// Y north, equal scale) with its observations (the weakly controlled and uncontrolled ones marked),
+// stations, error ellipses and vertical standard errors, the relative ellipses of pairs, a north
+// arrow, scale bars and a legend, the statistics beside it, and below it the panels of reliability,
+// variance factors and relative precision and the station table. The solutions are tabs made of
+// radio buttons and CSS, so the page needs no script; every station and observation carries its
+// numbers as a tooltip.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -697,7 +699,8 @@ void write_observations(std::string& out, const Analysis& a, const Frame& f, con
 }
 
 // The picture of every solution in one SVG: the observations once, under the layers of the
-// solutions (weak observations, suspects, shifts, relative ellipses, stations, legend), of which the selected tab shows one.
+// solutions (weak observations, suspects, shifts, relative ellipses, stations, legend), of which
+// the selected tab shows one.
 void write_plan(std::string& out, const Analysis& a, const Frame& f, const std::vector<Scales>& scales,
                 const std::vector<std::vector<Segment>>& segments, const std::map<int, int>& index) {
   const Solution& first = *a.solutions.front().solution;

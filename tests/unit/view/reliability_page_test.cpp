@@ -250,7 +250,8 @@ TEST(GeneratedNetworkPage, AMissedBlunderOf20ccHasItsMdbAboveItSaidPlainly) {
     std::vector<std::string> f{std::istream_iterator<std::string>(fields), {}};
     if (!planted && f.size() == 8 && f[5] == "5") {  // from, to, 0, value, m.s.e., type 5, heights
       char value[32];
-      std::snprintf(value, sizeof value, "%.4f", std::stod(f[3]) + 0.0020);
+      const int decimals = static_cast<int>(f[3].size() - f[3].find('.') - 1);
+      std::snprintf(value, sizeof value, "%.*f", decimals, std::stod(f[3]) + 0.0020);
       f[3] = value;
       planted = static_cast<int>(n) + 1;
       sigma = std::stod(f[4]);
