@@ -1,56 +1,28 @@
 // html_page: NAME.html, one self-contained page: for every solution a plan of the network (X east,
-// Y north, equal scale) with its observations, stations, error ellipses and vertical standard
-// errors, a north arrow, scale bars and a legend, the statistics beside it and the station table
-// below. The solutions are tabs made of radio buttons and CSS, so the page needs no script; every
-// station and observation carries its numbers as a tooltip.
+// Y north, equal scale) with its observations (the weakly controlled and uncontrolled ones marked),
+// stations, error ellipses and vertical standard errors, the relative ellipses of pairs, a north
+// arrow, scale bars and a legend, the statistics beside it, and below it the panels of reliability,
+// variance factors and relative precision and the station table. The solutions are tabs made of
+// radio buttons and CSS, so the page needs no script; every station and observation carries its
+// numbers as a tooltip.
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <map>
 #include <utility>
 
-#include "view/view.h"
+#include "view/page.h"
 
 namespace geofit::view {
 namespace {
 
+using page::escaped;
+using page::level;
+using page::p_text;
+using page::put;
+using page::verdict;
 using results::given;
 using results::ObservationResult;
-
-// printf onto the end of a string, of any length: a text longer than the buffer is formatted
-// again into the string's own room.
-__attribute__((format(printf, 2, 3))) void put(std::string& out, const char* format, ...) {
-  char buffer[1024];
-  va_list args, again;
-  va_start(args, format);
-  va_copy(again, args);
-  const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  if (n > 0 && static_cast<size_t>(n) < sizeof buffer) {
-    out.append(buffer, static_cast<size_t>(n));
-  } else if (n > 0) {
-    const size_t at = out.size();
-    out.resize(at + static_cast<size_t>(n) + 1);
-    std::vsnprintf(out.data() + at, static_cast<size_t>(n) + 1, format, again);
-    out.resize(at + static_cast<size_t>(n));
-  }
-  va_end(again);
-}
-
-std::string escaped(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
 
 // The largest of 1, 2, 5 times a power of ten that is not above v (v > 0).
 double nice_below(double v) {
@@ -69,25 +41,10 @@ std::string thousands(double m) {  // a magnification as "20 000"
   return out;
 }
 
-// A level as the user gave it: 0.05, 0.01.
-std::string level(double alpha) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", alpha);
-  return text;
-}
-
-// A p-value as text (not yet escaped for the page); the bound below four decimals is joined by a
-// no-break space, so that it stays on one line in a narrow cell.
-std::string p_text(double p) {
-  if (!given(p)) return "";
-  if (p < 0.0001) return "<\u00a00.0001";
-  return fixed(p, 4);
-}
-
 constexpr double width = 940;  // of the picture, px
 constexpr double margin_left = 62, margin_right = 18, margin_top = 18, margin_bottom = 34;
 constexpr double max_plan_height = 860;
-constexpr double legend_height = 132;
+constexpr double legend_height = 168;
 
 // Plan coordinates: metres to px, X to the right, Y up.
 struct Frame {
@@ -175,25 +132,69 @@ Points segment_points(const Segment& seg, const Solution& s, const Frame& f) {
   return p;
 }
 
-// The tooltip of observation t: what was observed, and its error in every solution.
+// The reliability of an observation for its tooltip: r, w, the MDB and the station that an error
+// of one MDB would move most; an uncontrolled or weakly controlled observation said to be one.
+std::string reliability_text(const ObservationResult& o, const ObservationReliability& r) {
+  const char* unit = results::error_unit(o.type);
+  std::string text = "r " + page::redundancy_text(r.redundancy);
+  if (r.uncontrolled) {
+    text += ": uncontrolled, a blunder in it is invisible";
+    if (given(r.mdb)) put(text, " (MDB %s %s)", fixed(r.mdb, 1).c_str(), unit);
+    return text;
+  }
+  if (r.weak) text += " (weakly controlled)";
+  put(text, ", w %s, MDB %s %s", fixed(r.w, 2).c_str(), fixed(r.mdb, 1).c_str(), unit);
+  const std::string moved = fixed(r.external_mm, 1);
+  if (moved == "0.0")
+    text += "; one MDB moves no station";
+  else
+    put(text, "; one MDB moves %d by %s mm", r.external_station, moved.c_str());
+  return text;
+}
+
+// The tooltip of observation t: what was observed, its error in every solution and its
+// reliability (in a constraint solution only where its redundancy number differs as printed).
 std::string observation_title(const Analysis& a, size_t t) {
-  const Solution& first = *a.solutions.front().solution;
+  const SolutionAnalysis& first_analysis = a.solutions.front();
+  const Solution& first = *first_analysis.solution;
   const ObservationResult& o = first.observations[t];
   const char* value = results::value_unit(o.type);
   const char* error = results::error_unit(o.type);
   std::string text;
-  put(text, "%d: %s %d \u2192 %d", o.number, results::type_name(o.type), o.from, o.to);
-  if (o.type == horizontal_angle) put(text, " and %d", o.third);
+  put(text, "%d: %s", o.number, page::observation_name(o).c_str());
   put(text, "\nobserved %s %s \u00b1 %.2f %s, error %s %s", fixed(o.observed, 4).c_str(), value, o.mse, error,
       fixed(o.error, 2).c_str(), error);
-  if (given(o.ti)) put(text, "\nti %s, p %s", fixed(o.ti, 2).c_str(), p_text(a.solutions.front().snooping.p_values[t]).c_str());
-  for (size_t v = 1; v < a.solutions.size(); ++v)
-    put(text, "\nsolution %d: error %s %s", a.solutions[v].solution->number,
-        fixed(a.solutions[v].solution->observations[t].error, 2).c_str(), error);
+  if (given(o.ti)) put(text, "\nti %s, p %s", fixed(o.ti, 2).c_str(), p_text(first_analysis.snooping.p_values[t]).c_str());
+  const std::vector<ObservationReliability>& reliability = first_analysis.reliability.observations;
+  if (t < reliability.size()) text += "\n" + reliability_text(o, reliability[t]);
+  for (size_t v = 1; v < a.solutions.size(); ++v) {
+    const SolutionAnalysis& sa = a.solutions[v];
+    put(text, "\nsolution %d: error %s %s", sa.solution->number, fixed(sa.solution->observations[t].error, 2).c_str(), error);
+    if (t < sa.reliability.observations.size() && t < reliability.size() &&
+        page::redundancy_text(sa.reliability.observations[t].redundancy) != page::redundancy_text(reliability[t].redundancy))
+      text += ", " + reliability_text(sa.solution->observations[t], sa.reliability.observations[t]);
+  }
   return text;
 }
 
-std::string station_title(const StationResult& st, bool instrument, const PlanEllipse& e) {
+// For every station of a solution, the observation (index) of the largest effect of one MDB among
+// those that move that station most; -1 where none does.
+std::vector<int> largest_effects(const SolutionAnalysis& sa, const std::map<int, int>& index) {
+  std::vector<int> largest(sa.solution->stations.size(), -1);
+  const std::vector<ObservationReliability>& r = sa.reliability.observations;
+  for (size_t t = 0; t < r.size(); ++t) {
+    const auto at = index.find(r[t].external_station);
+    if (!given(r[t].external_mm) || at == index.end()) continue;
+    int& l = largest[static_cast<size_t>(at->second)];
+    if (l < 0 || r[t].external_mm > r[static_cast<size_t>(l)].external_mm) l = static_cast<int>(t);
+  }
+  return largest;
+}
+
+// The tooltip of a station: its coordinates, corrections, standard errors and ellipse, and the
+// largest effect of an undetected error on it (observation `effect`, -1: none).
+std::string station_title(const StationResult& st, bool instrument, const PlanEllipse& e, const SolutionAnalysis& sa,
+                          int effect) {
   static const char* const axis[3] = {"x", "y", "z"};
   std::string t;
   put(t, "Station %d, %s", st.code, instrument ? "instrument station" : "target");
@@ -208,6 +209,9 @@ std::string station_title(const StationResult& st, bool instrument, const PlanEl
     t += std::string(" s") + axis[c] + " " + (given(st.cov[c][c]) ? fixed(std::sqrt(std::max(0.0, st.cov[c][c])), 2) : "-");
   t += " mm";
   if (e.present) put(t, "\nellipse a %.2f  b %.2f mm, azimuth %.4f grad", e.a, e.b, e.azimuth);
+  if (effect >= 0)
+    put(t, "\none MDB in observation %d would move it %s mm", sa.solution->observations[effect].number,
+        fixed(sa.reliability.observations[effect].external_mm, 1).c_str());
   return t;
 }
 
@@ -311,6 +315,15 @@ struct Scales {
   bool labels = true;  // station codes beside the marks
 };
 
+// Whether the plan draws the relative ellipse of a pair: every pair where the plan has room for
+// the station codes; in a denser plan only those that fail the tolerance.
+bool pair_drawn(const PairPrecision& p, const Options& o, bool labels) { return labels || (o.tolerance_mm >= 0 && !p.passed); }
+
+size_t drawn_pairs(const SolutionAnalysis& sa, const Options& o, bool labels) {
+  return static_cast<size_t>(
+      std::count_if(sa.pairs.begin(), sa.pairs.end(), [&](const PairPrecision& p) { return pair_drawn(p, o, labels); }));
+}
+
 std::string ellipse_caption(const SolutionAnalysis& sa, const Options& o) {
   std::string t;
   if (o.confidence > 0) {
@@ -351,9 +364,16 @@ void write_legend(std::string& out, const Frame& f, const SolutionAnalysis& sa, 
     put(out, "<path class=\"o%d\" d=\"M0 %.0f 40 %.0f\"/><text x=\"48\" y=\"%.0f\">%s</text>", t, y, y, y + 4,
         results::type_name(t));
   }
+  if (!sa.reliability.observations.empty())
+    put(out,
+        "<line class=\"weak\" x1=\"0\" y1=\"104\" x2=\"40\" y2=\"104\"/><text x=\"48\" y=\"108\">weakly controlled, "
+        "r &lt; %s (%zu)</text><line class=\"unc\" x1=\"0\" y1=\"121\" x2=\"40\" y2=\"121\"/><text x=\"48\" "
+        "y=\"125\">uncontrolled, r &lt; %s (%zu)</text>",
+        level(a.options.weak).c_str(), sa.reliability.weak.size(), level(uncontrolled_below).c_str(),
+        sa.reliability.uncontrolled.size());
   out += "</g>";
-  // Column 3: ellipses, their scale and the shifts.
-  out += "<g transform=\"translate(455 18)\">";
+  // Column 3: ellipses, their scale, the shifts and the relative ellipses.
+  out += "<g transform=\"translate(475 18)\">";
   put(out, "<text x=\"0\" y=\"0\">%s</text>", ellipse_caption(sa, a.options).c_str());
   put(out, "<text x=\"0\" y=\"17\">ellipses and vertical bars magnified \u00d7 %s</text>", thousands(sc.ellipse).c_str());
   // The ellipse bar: a round length near a fifth of the plan's mean spacing.
@@ -367,6 +387,20 @@ void write_legend(std::string& out, const Frame& f, const SolutionAnalysis& sa, 
     const double shift_cm = nice_below(std::max(1e-6, 100 / (sc.shift * f.scale) * 100));
     write_bar(out, 0, 92, shift_cm / 100 * sc.shift * f.scale, shift_cm, "cm",
               shift_cm < 0.1 ? 3 : shift_cm < 1 ? 1 : 0);
+  }
+  if (const size_t pairs = drawn_pairs(sa, a.options, sc.labels); pairs > 0) {
+    put(out,
+        "<ellipse class=\"rel\" cx=\"18\" cy=\"112\" rx=\"16\" ry=\"6\"/><text x=\"46\" y=\"116\">%s</text>",
+        sc.labels ? ("relative ellipses of the " + std::to_string(pairs) + " pairs, mid-line").c_str()
+                  : ("relative ellipses of the " + std::to_string(pairs) + " failing pairs only").c_str());
+    if (a.options.tolerance_mm >= 0) {
+      const size_t failed = static_cast<size_t>(
+          std::count_if(sa.pairs.begin(), sa.pairs.end(), [](const PairPrecision& p) { return !p.passed; }));
+      put(out,
+          "<ellipse class=\"rel fail\" cx=\"18\" cy=\"132\" rx=\"16\" ry=\"6\"/><text x=\"46\" y=\"136\">failing "
+          "the tolerance (%zu of %zu)</text>",
+          failed, sa.pairs.size());
+    }
   }
   out += "</g></g>";
 }
@@ -529,9 +563,59 @@ void write_shifts(std::string& out, const Solution& s, const Solution& first, co
   out += "</g>";
 }
 
-// Stations of one solution: ellipse, vertical bar, mark and code, with their numbers as the tooltip.
-void write_stations(std::string& out, const Analysis& a, const SolutionAnalysis& sa, const Frame& f, const Scales& sc) {
+// The uncontrolled and the weakly controlled observations of a solution, each kind as one path
+// of all their lines over the observations' own, which the pointer passes through to them.
+void write_weak_observations(std::string& out, const SolutionAnalysis& sa, const Frame& f,
+                             const std::vector<std::vector<Segment>>& segments) {
+  const std::vector<ObservationReliability>& r = sa.reliability.observations;
+  std::string weak, uncontrolled;
+  for (size_t t = 0; t < r.size(); ++t) {
+    if (!r[t].weak && !r[t].uncontrolled) continue;
+    for (const Segment& seg : segments[t]) {
+      const Points p = segment_points(seg, *sa.solution, f);
+      put(r[t].uncontrolled ? uncontrolled : weak, "M%.1f %.1f %.1f %.1f", p.x1, p.y1, p.x2, p.y2);
+    }
+  }
+  if (!weak.empty()) out += "<path class=\"weak\" d=\"" + weak + "\"/>";
+  if (!uncontrolled.empty()) out += "<path class=\"unc\" d=\"" + uncontrolled + "\"/>";
+}
+
+// The relative ellipses of the pairs of a solution at the middles of their lines, at the scale of
+// the stations' ellipses; those that fail the tolerance in red.
+void write_pair_ellipses(std::string& out, const Analysis& a, const SolutionAnalysis& sa, const Frame& f, const Scales& sc,
+                         const std::map<int, int>& index) {
+  if (drawn_pairs(sa, a.options, sc.labels) == 0) return;
   const Solution& s = *sa.solution;
+  const double k = sc.ellipse * f.scale / 1000;  // mm to px
+  const std::string drawn =
+      a.options.confidence > 0 ? fixed(a.options.confidence * 100, 1) + " % confidence" : "standard";
+  out += "<g class=\"pairs\">";
+  for (const PairPrecision& p : sa.pairs) {
+    if (!pair_drawn(p, a.options, sc.labels)) continue;
+    const StationResult &from = s.stations[static_cast<size_t>(index.at(p.from))],
+                        &to = s.stations[static_cast<size_t>(index.at(p.to))];
+    const double x = f.px((from.adjusted[0] + to.adjusted[0]) / 2), y = f.py((from.adjusted[1] + to.adjusted[1]) / 2);
+    const bool failed = given(p.tolerance_mm) && !p.passed;
+    put(out,
+        "<ellipse class=\"rel%s\" cx=\"%.1f\" cy=\"%.1f\" rx=\"%.2f\" ry=\"%.2f\" transform=\"rotate(%s %.1f %.1f)\">"
+        "<title>",
+        failed ? " fail" : "", x, y, std::max(0.3, p.a_mm * k), std::max(0.3, p.b_mm * k),
+        fixed(p.azimuth_grad * 0.9 - 90, 2).c_str(), x, y);
+    std::string title;
+    put(title, "Pair %d\u2013%d, %s m: relative %s ellipse a %.2f  b %.2f mm, azimuth %.4f grad; vertical %.2f mm", p.from,
+        p.to, fixed(p.distance_m, 1).c_str(), drawn.c_str(), p.a_mm, p.b_mm, p.azimuth_grad, p.vertical_mm);
+    if (given(p.tolerance_mm))
+      put(title, "\na %.2f mm against the tolerance %.2f mm: %s", p.tested_a_mm, p.tolerance_mm, p.passed ? "passes" : "FAILS");
+    out += escaped(title) + "</title></ellipse>";
+  }
+  out += "</g>";
+}
+
+// Stations of one solution: ellipse, vertical bar, mark and code, with their numbers as the tooltip.
+void write_stations(std::string& out, const Analysis& a, const SolutionAnalysis& sa, const Frame& f, const Scales& sc,
+                    const std::map<int, int>& index) {
+  const Solution& s = *sa.solution;
+  const std::vector<int> effects = largest_effects(sa, index);
   out += "<g class=\"stations\">";
   const double k = sc.ellipse * f.scale / 1000;  // mm to px
   for (size_t i = 0; i < s.stations.size(); ++i) {
@@ -539,7 +623,7 @@ void write_stations(std::string& out, const Analysis& a, const SolutionAnalysis&
     const PlanEllipse& e = sa.ellipses[i];
     const double x = f.px(st.adjusted[0]), y = f.py(st.adjusted[1]);
     put(out, "<g class=\"station\" data-code=\"%d\"><title>", st.code);
-    out += escaped(station_title(st, a.instrument[i], e));
+    out += escaped(station_title(st, a.instrument[i], e, sa, effects[i]));
     out += "</title>";
     if (e.present) {
       const double rx = std::max(0.3, e.a * sa.ellipse_factor * k), ry = std::max(0.3, e.b * sa.ellipse_factor * k);
@@ -567,10 +651,58 @@ void write_stations(std::string& out, const Analysis& a, const SolutionAnalysis&
   out += "</g>";
 }
 
+// What an MDB means, said once in the tooltip of a line of observations that have one.
+const char* const mdb_meaning = "An error smaller than an observation's MDB can pass data snooping unseen.";
+
+// The observations under everything else: one line per observation (an angle: one per ray), the
+// observations of a pair side by side. Where the plan is too dense for that (`side_by_side`
+// false), they would lie on one another and only the top one could be pointed at: they are one
+// line, in the style of the top one, whose tooltip holds them all.
+void write_observations(std::string& out, const Analysis& a, const Frame& f, const std::vector<std::vector<Segment>>& segments,
+                        bool side_by_side) {
+  const SolutionAnalysis& first_analysis = a.solutions.front();
+  const Solution& first = *first_analysis.solution;
+  const std::vector<ObservationReliability>& reliability = first_analysis.reliability.observations;
+  struct Line {
+    Points p;
+    int type;
+    std::string title;
+    bool mdb;  // an observation on it has an MDB
+  };
+  std::vector<Line> lines;
+  std::map<std::pair<int, int>, size_t> pair_line;
+  for (size_t t = 0; t < first.observations.size(); ++t) {
+    if (segments[t].empty()) continue;
+    const std::string title = observation_title(a, t);
+    const bool mdb = t < reliability.size() && given(reliability[t].mdb);
+    for (const Segment& seg : segments[t]) {
+      const auto [at, fresh] =
+          pair_line.emplace(std::make_pair(std::min(seg.from, seg.to), std::max(seg.from, seg.to)), lines.size());
+      if (side_by_side || fresh) {
+        lines.push_back({segment_points(seg, first, f), first.observations[t].type, title, mdb});
+      } else {
+        Line& l = lines[at->second];
+        l.type = first.observations[t].type;
+        l.title += "\n\n" + title;
+        l.mdb = l.mdb || mdb;
+      }
+    }
+  }
+  out += "<g class=\"obs\">";
+  for (const Line& l : lines) {
+    put(out, "<path class=\"o%d\" d=\"M%.1f %.1f %.1f %.1f\"><title>", l.type, l.p.x1, l.p.y1, l.p.x2, l.p.y2);
+    out += escaped(l.title);
+    if (l.mdb) out += std::string("\n") + mdb_meaning;
+    out += "</title></path>";
+  }
+  out += "</g>";
+}
+
 // The picture of every solution in one SVG: the observations once, under the layers of the
-// solutions (stations, suspects, shifts, legend), of which the selected tab shows one.
+// solutions (weak observations, suspects, shifts, relative ellipses, stations, legend), of which
+// the selected tab shows one.
 void write_plan(std::string& out, const Analysis& a, const Frame& f, const std::vector<Scales>& scales,
-                const std::vector<std::vector<Segment>>& segments) {
+                const std::vector<std::vector<Segment>>& segments, const std::map<int, int>& index) {
   const Solution& first = *a.solutions.front().solution;
   const double height = f.top + f.plan_height + margin_bottom + legend_height;
   put(out,
@@ -585,23 +717,15 @@ void write_plan(std::string& out, const Analysis& a, const Frame& f, const std::
   const double extent = std::max(f.plan_width, f.plan_height) / f.scale;
   write_grid(out, f, nice_below(extent / 5));
 
-  // Observations, one line per observation (an angle: one per ray), under everything else.
-  out += "<g class=\"obs\">";
-  for (size_t t = 0; t < first.observations.size(); ++t) {
-    for (const Segment& seg : segments[t]) {
-      const Points p = segment_points(seg, first, f);
-      put(out, "<path class=\"o%d\" d=\"M%.1f %.1f %.1f %.1f\"><title>", first.observations[t].type, p.x1, p.y1, p.x2, p.y2);
-      out += escaped(observation_title(a, t));
-      out += "</title></path>";
-    }
-  }
-  out += "</g>";
+  write_observations(out, a, f, segments, scales.front().labels);
   for (size_t v = 0; v < a.solutions.size(); ++v) {
     const SolutionAnalysis& sa = a.solutions[v];
     put(out, "<g class=\"sol s%zu\">", v + 1);
+    write_weak_observations(out, sa, f, segments);
     write_suspects(out, a, sa, f, segments, scales[v].labels);
     if (scales[v].shift > 0) write_shifts(out, *sa.solution, first, f, scales[v].shift);
-    write_stations(out, a, sa, f, scales[v]);
+    write_pair_ellipses(out, a, sa, f, scales[v], index);
+    write_stations(out, a, sa, f, scales[v], index);
     write_legend(out, f, sa, a, scales[v]);
     out += "</g>";
   }
@@ -609,8 +733,6 @@ void write_plan(std::string& out, const Analysis& a, const Frame& f, const std::
   write_scale_bar(out, f);
   out += "</svg>";
 }
-
-const char* verdict(bool accepted) { return accepted ? "<b class=\"ok\">accepted</b>" : "<b class=\"no\">rejected</b>"; }
 
 void write_statistics(std::string& out, const Analysis& a, int view) {
   const SolutionAnalysis& sa = a.solutions[view];
@@ -742,7 +864,7 @@ const char* const style_sheet =
     "body{font:14px/1.45 'DejaVu Sans',Verdana,sans-serif;color:#1d1d1d;margin:18px 22px;background:#fff}"
     "h1{font-size:21px;margin:0 0 2px}h2{font-size:16px;margin:4px 0 8px}h3{font-size:14px;margin:14px 0 4px;"
     "border-bottom:1px solid #ccc}p{margin:4px 0}.sub{color:#444;margin-bottom:12px}"
-    "input.tab,input#shifts{position:absolute;opacity:0;pointer-events:none}"
+    "input.tab,input#shifts,input#relative{position:absolute;opacity:0;pointer-events:none}"
     "nav{margin-top:8px}nav label{display:inline-block;padding:5px 12px;border:1px solid #aaa;border-bottom:none;"
     "border-radius:5px 5px 0 0;background:#ececec;cursor:pointer;margin-right:3px}"
     "g.sol,div.sol{display:none}div.head{border-top:1px solid #aaa;padding-top:10px}"
@@ -770,7 +892,18 @@ const char* const style_sheet =
     ".station:hover .ell{fill-opacity:.3}.north path{fill:#111}.north text{font-size:14px;font-weight:bold}"
     ".bar .b{fill:#111}.bar .w{fill:#fff;stroke:#111;stroke-width:.8}.bar text{font-size:10px;fill:#222}"
     ".legend text{font-size:12px;fill:#222}.legend .frame{fill:#fafafa;stroke:#bbb}"
-    "#shifts:not(:checked)~* g.shift{display:none}@media print{nav,.toggle{display:none}}";
+    "#shifts:not(:checked)~* g.shift{display:none}@media print{nav,.toggle{display:none}}"
+    ".weak{stroke:#f0a000;stroke-opacity:.5;stroke-width:6;fill:none;pointer-events:none}"
+    ".unc{stroke:#7b1fa2;stroke-opacity:.6;stroke-width:6;stroke-dasharray:3 3;fill:none;pointer-events:none}"
+    ".rel{fill:#3949ab;fill-opacity:.08;stroke:#3949ab;stroke-width:1.1;stroke-dasharray:4 2}"
+    ".rel.fail{fill:#d01c1c;fill-opacity:.25;stroke:#b00000;stroke-width:2.2;stroke-dasharray:none}"
+    "g.pairs ellipse:hover{fill-opacity:.4}#relative:not(:checked)~* g.pairs{display:none}"
+    ".toggle label{cursor:pointer;margin-right:18px}#shifts:checked~* label[for=shifts]::before,"
+    "#relative:checked~* label[for=relative]::before{content:'\\2611  '}#shifts:not(:checked)~* label[for=shifts]::before,"
+    "#relative:not(:checked)~* label[for=relative]::before{content:'\\2610  '}"
+    ".panels{display:flex;flex-wrap:wrap;gap:10px 28px;align-items:flex-start}.panel{max-width:620px;font-size:13px}"
+    ".panel table{margin-top:2px}.panel th{text-align:left;font-weight:normal;padding:1px 8px 1px 0}"
+    ".panel td{text-align:right}.panel th,.panel td{white-space:nowrap}table.list td.l{text-align:left}.warn{color:#b00000;font-weight:bold}";
 
 }  // namespace
 
@@ -815,7 +948,7 @@ std::string html_page(const Analysis& a) {
       a.solutions.size() == 1 ? "" : "s", level(a.options.alpha).c_str());
   for (size_t v = 1; v <= a.solutions.size(); ++v)
     put(out, "<input type=\"radio\" class=\"tab\" name=\"view\" id=\"t%zu\"%s>", v, v == 1 ? " checked" : "");
-  out += "<input type=\"checkbox\" id=\"shifts\" checked><nav>";
+  out += "<input type=\"checkbox\" id=\"shifts\" checked><input type=\"checkbox\" id=\"relative\" checked><nav>";
   for (size_t v = 1; v <= a.solutions.size(); ++v)
     put(out, "<label for=\"t%zu\">%s</label>", v, escaped(tab_label(*a.solutions[v - 1].solution)).c_str());
   out += "</nav>\n";
@@ -836,13 +969,18 @@ std::string html_page(const Analysis& a) {
       put(out, "<h2>Solution %d: the constraints in force</h2><ol>", s.number);
       for (const results::Constraint& c : s.constraints) out += "<li>" + escaped(c.text) + "</li>";
       out += "</ol>";
-      if (view_scales[v].shift > 0)
-        out += "<p class=\"toggle\"><label for=\"shifts\">\u2611 show or hide the shift arrows</label></p>";
+    }
+    const bool pairs = drawn_pairs(a.solutions[v], a.options, view_scales[v].labels) > 0;
+    if (view_scales[v].shift > 0 || pairs) {
+      out += "<p class=\"toggle\">";
+      if (view_scales[v].shift > 0) out += "<label for=\"shifts\">show or hide the shift arrows</label>";
+      if (pairs) out += "<label for=\"relative\">show or hide the relative ellipses of the pairs</label>";
+      out += "</p>";
     }
     out += "</div>";
   }
   out += "<div class=\"layout\">";
-  write_plan(out, a, frame, view_scales, segments);
+  write_plan(out, a, frame, view_scales, segments, index);
   out += "<div class=\"statsbox\">";
   for (size_t v = 0; v < a.solutions.size(); ++v) {
     put(out, "<div class=\"sol s%zu\">", v + 1);
@@ -853,6 +991,13 @@ std::string html_page(const Analysis& a) {
   for (size_t v = 0; v < a.solutions.size(); ++v) {
     put(out, "<div class=\"sol s%zu\">", v + 1);
     write_suspect_list(out, a.solutions[v]);
+    // Reliability in one column, the variance factors and the pairs in the other.
+    out += "<div class=\"panels\">";
+    page::write_reliability_panel(out, a, static_cast<int>(v));
+    out += "<div>";
+    page::write_variance_factor_panel(out, a, static_cast<int>(v));
+    page::write_pair_panel(out, a, static_cast<int>(v));
+    out += "</div></div>";
     write_station_table(out, a, static_cast<int>(v));
     out += "</div>\n";
   }

@@ -1,7 +1,8 @@
 // The page of geofit3-view in a real browser: headless Chromium renders it to a PNG, which must
 // not be blank, and dumps its DOM, which must hold every station and the flagged observation; in
 // the page of a dense network, the boxes the browser lays out for the labels of the suspects
-// cover no station code and no other label, and no cell of a table wraps. Skipped with a message
+// cover no station code and no other label, and no cell of a table wraps; the check box of the
+// relative ellipses hides them, and those that fail the tolerance are red. Skipped with a message
 // where Chromium is absent.
 #include <gtest/gtest.h>
 #include <png.h>
@@ -115,6 +116,32 @@ const char* const measure = R"(<script>
 })();
 </script>)";
 
+// The page NET.html of `dir` with `script` put before its end, run by headless Chromium: the JSON
+// that the script leaves on the body as data-measured (null, with a failure, where there is none).
+nlohmann::json measured(const TempDir& dir, const std::string& chromium, const std::string& script) {
+  std::string page = dir.read("NET.html");
+  page.insert(page.rfind("</body>"), script);
+  dir.write("measured.html", page);
+  const CommandRun dom = run_command(
+      dir.path(), {"/usr/bin/timeout", "120", chromium, "--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
+                   "--user-data-dir=" + dir.path() + "/profile", "--window-size=1400,1100", "--dump-dom",
+                   "file://" + dir.path() + "/measured.html"});
+  if (dom.status != 0) {
+    ADD_FAILURE() << dom.err;
+    return nullptr;
+  }
+  const size_t begin = dom.out.find("data-measured=\"") + 15, end = dom.out.find('"', begin);
+  if (begin < 15 || end == std::string::npos) {
+    ADD_FAILURE() << "the page was not measured";
+    return nullptr;
+  }
+  std::string text = dom.out.substr(begin, end - begin);
+  for (size_t at; (at = text.find("&quot;")) != std::string::npos;) text.replace(at, 6, "\"");
+  for (size_t at; (at = text.find("&lt;")) != std::string::npos;) text.replace(at, 4, "<");
+  for (size_t at; (at = text.find("&amp;")) != std::string::npos;) text.replace(at, 5, "&");
+  return nlohmann::json::parse(text);
+}
+
 TEST(ViewInBrowser, DenseNetworkLabelsCoverNoCodeAndNoCellWraps) {
   const std::string chromium = find_program({"chromium", "chromium-browser", "google-chrome"});
   if (chromium.empty()) GTEST_SKIP() << "Chromium is not installed (Debian: chromium): the page is not rendered";
@@ -122,27 +149,45 @@ TEST(ViewInBrowser, DenseNetworkLabelsCoverNoCodeAndNoCellWraps) {
   ASSERT_TRUE(make_dense_network(dir));
   ASSERT_EQ(run_command(dir.path(), {built("geofit3")}, "NET\n2\ny\n2\nn\n\n").status, 0);  // free, with snooping
   ASSERT_EQ(run_command(dir.path(), {built("geofit3-view"), "NET"}).status, 0);
-  std::string page = dir.read("NET.html");
-  page.insert(page.rfind("</body>"), measure);
-  dir.write("measured.html", page);
-  const CommandRun dom = run_command(
-      dir.path(), {"/usr/bin/timeout", "120", chromium, "--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
-                   "--user-data-dir=" + dir.path() + "/profile", "--window-size=1400,1100", "--dump-dom",
-                   "file://" + dir.path() + "/measured.html"});
-  ASSERT_EQ(dom.status, 0) << dom.err;
-  const size_t begin = dom.out.find("data-measured=\"") + 15, end = dom.out.find('"', begin);
-  ASSERT_NE(end, std::string::npos) << "the page was not measured";
-  std::string text = dom.out.substr(begin, end - begin);
-  for (size_t at; (at = text.find("&quot;")) != std::string::npos;) text.replace(at, 6, "\"");
-  for (size_t at; (at = text.find("&lt;")) != std::string::npos;) text.replace(at, 4, "<");
-  for (size_t at; (at = text.find("&amp;")) != std::string::npos;) text.replace(at, 5, "&");
-  const nlohmann::json m = nlohmann::json::parse(text);
+  const nlohmann::json m = measured(dir, chromium, measure);
+  ASSERT_FALSE(m.is_null());
   EXPECT_EQ(m["codes"], dense_stations);
   EXPECT_GE(m["flagged"].get<int>(), 40);
   EXPECT_GE(m["labels"].get<int>() * 3, m["flagged"].get<int>() * 2) << m.dump();
   EXPECT_EQ(m["covered"], 0) << "labels of suspects that cover a station code";
   EXPECT_EQ(m["crossed"], 0) << "labels of suspects that cover one another";
   EXPECT_TRUE(m["wrapped"].empty()) << m["wrapped"].dump();
+}
+
+// Counts the first solution's relative ellipses that the browser shows, clicks the label of their
+// check box and counts again; and takes the fill of one that fails the tolerance.
+const char* const toggle = R"(<script>
+(function () {
+  const ellipses = document.querySelectorAll('g.sol.s1 g.pairs ellipse');
+  const shown = () => Array.from(ellipses).filter(e => e.getBoundingClientRect().width > 0).length;
+  const before = shown();
+  document.querySelector('div.s1 label[for=relative]').click();
+  const failed = document.querySelector('g.sol.s1 g.pairs ellipse.rel.fail');
+  document.body.setAttribute('data-measured', JSON.stringify({
+    ellipses: ellipses.length, before: before, after: shown(),
+    failed: document.querySelectorAll('g.sol.s1 g.pairs ellipse.rel.fail').length, fill: failed ? getComputedStyle(failed).fill : ''}));
+})();
+</script>)";
+
+TEST(ViewInBrowser, TheCheckBoxHidesTheRelativeEllipsesAndThoseThatFailAreRed) {
+  const std::string chromium = find_program({"chromium", "chromium-browser", "google-chrome"});
+  if (chromium.empty()) GTEST_SKIP() << "Chromium is not installed (Debian: chromium): the page is not rendered";
+  TempDir dir(false);
+  ASSERT_EQ(adjust_planted_example(dir).status, 0);
+  ASSERT_EQ(run_command(dir.path(), {built("geofit3-view"), "--tolerance", "20mm", "NET"}).status, 0);
+  const nlohmann::json m = measured(dir, chromium, toggle);
+  ASSERT_FALSE(m.is_null());
+  EXPECT_GT(m["ellipses"].get<int>(), 0) << m.dump();
+  EXPECT_EQ(m["before"], m["ellipses"]) << m.dump();
+  EXPECT_EQ(m["after"], 0) << m.dump();
+  EXPECT_GT(m["failed"].get<int>(), 0) << m.dump();
+  EXPECT_LT(m["failed"], m["ellipses"]) << m.dump();
+  EXPECT_EQ(m["fill"], "rgb(208, 28, 28)") << m.dump();
 }
 
 }  // namespace
