@@ -14,7 +14,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "state/created_files.h"
@@ -67,13 +66,6 @@ void write_file(const std::string& name, const std::string& text) {
   std::ofstream out(name, std::ios::binary);
   out << text;
   if (!out.flush()) throw results::Refused("the project cannot be copied for the recomputation");
-}
-
-std::string read_file(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 // The run's own files go and its globals return to their initial state, however it ended.
@@ -130,7 +122,7 @@ std::vector<SolutionFigures> full_solution(results::Run& run, const Pairs& pairs
       create_run_files();
       adjust_network([&] { solutions.push_back(solution_figures(pairs, solutions.empty() ? nullptr : &solutions[0])); });
       std::fflush(fptr6);
-      recomputed = read_file(draft_name(fname3));
+      recomputed = results::file_text(draft_name(fname3), "the recomputed report");
     } catch (const Failure& failure) {
       throw results::Refused("the adjustment of the report cannot be repeated: " + failure.message);
     } catch (const con::RunEnd&) {
