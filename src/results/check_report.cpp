@@ -68,14 +68,14 @@ Run read_run(const std::string& dir, const std::string& name) {
   run.name = name;
   const std::string base = in_dir(dir, name);
   // The report first: without it there is nothing to show.
-  const std::string report = file_text(base + ".sl1", name + ".sl1");
+  run.report_text = file_text(base + ".sl1", name + ".sl1");
   run.coordinate_text = file_text(base + ".cor", name + ".cor");
   run.observation_text = file_text(base + ".obn", name + ".obn");
   ProjectRecords project =
       check_project_files(run.coordinate_text, name + ".cor", run.observation_text, name + ".obn");
   run.coordinates = std::move(project.coordinates);
   run.observations = std::move(project.observations);
-  run.report = read_report(report, name + ".sl1");
+  run.report = read_report(run.report_text, name + ".sl1");
   check_report(run.report, run.coordinates, run.observations, name);
   return run;
 }

@@ -115,6 +115,7 @@ struct Run {
   std::vector<ObservationRecord> observations;
   std::string coordinate_text;   // NAME.cor as read
   std::string observation_text;  // NAME.obn as read
+  std::string report_text;       // NAME.sl1 as read
   Report report;
 };
 
