@@ -11,10 +11,10 @@
 //   - geofit3 with its input piped in: a free network, data snooping and two constraints (the
 //     horizontal and the spatial distance of stations 1 and 2, each at its value from the
 //     approximate coordinates in the millimetres that the report prints);
-//   - geofit3-view --json NET on the report of that run;
+//   - geofit3-view NET on the report of that run (the page; bench_view times --json);
 //   - the recomputation alone, in-process: the run read and engine::full_solution with every
 //     pair of stations joined by an observation, the part of geofit3-view that the target is
-//     for (the rest is the page and NAME.json).
+//     for (the rest is the analysis and the page).
 //   Each in a child process of its own: least wall time, and peak resident memory (ru_maxrss)
 //   of the run of least time. The ratios to geofit3 are held against the targets, 1.2 times its
 //   time and 1.3 times its peak memory, at 2000 stations.
@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
   if (sizes.empty()) sizes = {500, 1000, target_stations};
   std::printf("geofit3-view against geofit3 on the same project: free network, data snooping, two constraints;\n"
               "%u hardware threads, %d used by the kernels; least wall time of %d runs each, taken in turn;\n"
-              "the view with --json, the recomputation with every pair of stations an observation joins.\n\n",
+              "the view writing its page, the recomputation with every pair of stations an observation joins.\n\n",
               std::thread::hardware_concurrency(), kernel_threads(), rounds);
   std::printf("%6s %6s | %9s %9s %9s | %7s %7s | %9s %9s %9s | %7s %7s\n", "N", "obs", "geofit3 s", "view s",
               "recomp s", "view x", "recomp x", "geofit3 M", "view MiB", "recomp M", "view x", "recomp x");
@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
     Least program, companion, alone;
     for (int round = 0; round < rounds; ++round) {
       program.take(run_program(dir, {geofit3}, input_file));
-      companion.take(run_program(dir, {view, "--json", "NET"}, ""));
+      companion.take(run_program(dir, {view, "NET"}, ""));
       alone.take(recompute(dir));
     }
     long observations = 0;
