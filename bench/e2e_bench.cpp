@@ -24,7 +24,6 @@
 //   One table on standard output.
 #include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -47,6 +46,7 @@
 #include "report/report.h"
 #include "solution/parallel.h"
 #include "solution/solution.h"
+#include "bench.h"
 
 using namespace geofit;
 using Clock = std::chrono::steady_clock;
@@ -87,29 +87,17 @@ std::string answers(const std::string& cor, int count) {
   return text;
 }
 
-struct Piped {
-  double wall = 0;
-  long peak_kib = 0;
-  int status = -1;
-};
-
-Piped run_piped(const std::string& binary, const std::string& dir, const std::string& input) {
+ChildRun run_piped(const std::string& binary, const std::string& dir, const std::string& input) {
   const std::string input_file = dir + "/../input";
   std::ofstream(input_file) << input;
-  const auto t0 = Clock::now();
-  pid_t pid = fork();
-  if (pid == 0) {
+  return run_child([&] {
     int in = open(input_file.c_str(), O_RDONLY), out = open("/dev/null", O_WRONLY);
-    if (in < 0 || out < 0 || chdir(dir.c_str()) != 0) _exit(126);
+    if (in < 0 || out < 0 || chdir(dir.c_str()) != 0) return 126;
     dup2(in, 0);
     dup2(out, 1);
     execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int wstatus = 0;
-  struct rusage usage{};
-  wait4(pid, &wstatus, 0, &usage);
-  return {seconds_since(t0), usage.ru_maxrss, WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1};
+    return 127;
+  });
 }
 
 struct Passes {
@@ -179,27 +167,24 @@ Passes timed_run(const std::string& input, bool plain, bool progress) {
 Passes timed_in_child(const std::string& dir, const std::string& input, bool plain, bool progress = false) {
   int fds[2];
   if (pipe(fds) != 0) std::exit(1);
-  pid_t pid = fork();
-  if (pid == 0) {
+  // Passes is far smaller than a pipe's buffer: the child's write does not wait for the read.
+  const ChildRun child = run_child([&] {
     close(fds[0]);
-    if (chdir(dir.c_str()) != 0) _exit(126);
+    if (chdir(dir.c_str()) != 0) return 126;
     Passes t;
     try {
       t = timed_run(input, plain, progress);
     } catch (const Failure& failure) {
       std::fprintf(stderr, "bench_e2e: the run stopped: %s\n", failure.message.c_str());
-      _exit(1);
+      return 1;
     }
-    if (write(fds[1], &t, sizeof t) != sizeof t) _exit(1);
-    _exit(0);
-  }
+    return write(fds[1], &t, sizeof t) == sizeof t ? 0 : 1;
+  });
   close(fds[1]);
   Passes t;
   if (read(fds[0], &t, sizeof t) != sizeof t) t = Passes{};
   close(fds[0]);
-  struct rusage usage{};
-  wait4(pid, nullptr, 0, &usage);
-  t.cpu = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + 1e-6 * (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+  t.cpu = child.cpu;
   return t;
 }
 
@@ -243,7 +228,7 @@ Against run_against(const std::string& ours, const std::string& theirs, const st
                     const std::string& input, int count) {
   Against a{count};
   for (int round = 0; round < against_rounds; ++round) {
-    const Piped p = run_piped(ours, dir, input), q = run_piped(theirs, dir, input);
+    const ChildRun p = run_piped(ours, dir, input), q = run_piped(theirs, dir, input);
     a.ours = std::min(a.ours, p.wall);
     a.theirs = std::min(a.theirs, q.wall);
     a.failed = a.failed || p.status != 0 || q.status != 0;
@@ -288,7 +273,7 @@ int main(int argc, char** argv) {
     const std::string generate = "cd " + dir + " && " + argv[2] + " " + std::to_string(count) + " 1 NET";
     if (std::system(generate.c_str()) != 0) return 1;
     const std::string input = answers(dir + "/NET.cor", count);
-    const Piped piped = run_piped(argv[1], dir, input);
+    const ChildRun piped = run_piped(argv[1], dir, input);
     const Passes fast = timed_in_child(dir, input, false);
     const Passes plain = count <= plain_up_to ? timed_in_child(dir, input, true) : Passes{};
     const double share = 100 * (fast.elimination + fast.snooping) / fast.total;

@@ -14,8 +14,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
+#include <string_view>
 
 #include "state/created_files.h"
 #include "state/failure.h"
@@ -69,11 +69,18 @@ void write_file(const std::string& name, const std::string& text) {
   if (!out.flush()) throw results::Refused("the project cannot be copied for the recomputation");
 }
 
-std::string read_file(const std::string& name) {
+// True when the file `name` holds exactly `text`; read a buffer at a time, so that a report of
+// many megabytes is not held a second time beside the cofactor matrix.
+bool holds_text(const std::string& name, std::string_view text) {
   std::ifstream in(name, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  char buffer[1 << 16];
+  size_t at = 0;
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    const size_t got = static_cast<size_t>(in.gcount());
+    if (at + got > text.size() || std::memcmp(text.data() + at, buffer, got) != 0) return false;
+    at += got;
+  }
+  return !in.bad() && at == text.size();
 }
 
 // The run's own files go and its globals return to their initial state, however it ended.
@@ -115,6 +122,7 @@ void replace_figures(results::Solution& printed, const results::Solution& full) 
 std::vector<SolutionFigures> full_solution(results::Run& run, const Pairs& pairs) {
   const std::string report_file = run.name + ".sl1";
   std::vector<SolutionAtFullPrecision> solutions;
+  bool same_text = false;
   std::string recomputed;
   {
     PrivateDirectory directory;
@@ -130,7 +138,10 @@ std::vector<SolutionFigures> full_solution(results::Run& run, const Pairs& pairs
       create_run_files();
       adjust_network([&] { solutions.push_back(solution_figures(pairs, solutions.empty() ? nullptr : &solutions[0])); });
       std::fflush(fptr6);
-      recomputed = read_file(draft_name(fname3));
+      // A recomputed report that is the printed one byte for byte equals it at every printed
+      // digit; only one that is not is read again and compared figure by figure.
+      same_text = holds_text(draft_name(fname3), run.report_text);
+      if (!same_text) recomputed = results::file_text(draft_name(fname3), "the recomputed report");
     } catch (const Failure& failure) {
       throw results::Refused("the adjustment of the report cannot be repeated: " + failure.message);
     } catch (const con::RunEnd&) {
@@ -138,9 +149,11 @@ std::vector<SolutionFigures> full_solution(results::Run& run, const Pairs& pairs
       throw results::Refused(report_file + ": its adjustment cannot be repeated with its datum and constraints");
     }
   }
-  const results::Report again = results::read_report(recomputed, report_file);
-  if (const std::string difference = first_difference(run.report, again, report_file); !difference.empty())
-    throw results::Refused(difference);
+  if (!same_text) {
+    const results::Report again = results::read_report(recomputed, report_file);
+    if (const std::string difference = first_difference(run.report, again, report_file); !difference.empty())
+      throw results::Refused(difference);
+  }
   std::vector<SolutionFigures> figures;
   for (size_t k = 0; k < solutions.size(); ++k) {
     replace_figures(run.report.solutions[k], solutions[k].solution);

@@ -2,13 +2,8 @@
 // names their project and it lists their stations and observations, in their order, with their
 // approximate coordinates and observed values to the printed digits; a report of an earlier state
 // of the files is refused.
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "results/results.h"
 
@@ -29,17 +24,6 @@ long double carried(long double v) {
   char text[64];
   std::snprintf(text, sizeof text, "%Lf", v);
   return std::strtold(text, nullptr);
-}
-
-std::string read_file(const std::string& path, const std::string& shown) {
-  // A directory opens for reading but gives no byte: it is no file of a run.
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error)) throw Refused(shown + ": cannot be read (" + std::strerror(EISDIR) + ")");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw Refused(shown + ": cannot be read (" + std::strerror(errno) + ")");
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 }  // namespace
@@ -84,14 +68,14 @@ Run read_run(const std::string& dir, const std::string& name) {
   run.name = name;
   const std::string base = in_dir(dir, name);
   // The report first: without it there is nothing to show.
-  const std::string report = read_file(base + ".sl1", name + ".sl1");
-  run.coordinate_text = read_file(base + ".cor", name + ".cor");
-  run.observation_text = read_file(base + ".obn", name + ".obn");
+  run.report_text = file_text(base + ".sl1", name + ".sl1");
+  run.coordinate_text = file_text(base + ".cor", name + ".cor");
+  run.observation_text = file_text(base + ".obn", name + ".obn");
   ProjectRecords project =
       check_project_files(run.coordinate_text, name + ".cor", run.observation_text, name + ".obn");
   run.coordinates = std::move(project.coordinates);
   run.observations = std::move(project.observations);
-  run.report = read_report(report, name + ".sl1");
+  run.report = read_report(run.report_text, name + ".sl1");
   check_report(run.report, run.coordinates, run.observations, name);
   return run;
 }

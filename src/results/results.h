@@ -115,6 +115,7 @@ struct Run {
   std::vector<ObservationRecord> observations;
   std::string coordinate_text;   // NAME.cor as read
   std::string observation_text;  // NAME.obn as read
+  std::string report_text;       // NAME.sl1 as read
   Report report;
 };
 
@@ -143,6 +144,9 @@ struct ProjectPath {
 };
 ProjectPath project_path(const std::string& given);
 std::string in_dir(const std::string& dir, const std::string& name);
+// The bytes of the file `path`, read whole; refused as `shown` (a name as the user knows it)
+// when it is a directory or cannot be read.
+std::string file_text(const std::string& path, const std::string& shown);
 // Reads and checks NAME.cor, NAME.obn and NAME.sl1 in the directory `dir`.
 Run read_run(const std::string& dir, const std::string& name);
 // The file that a write to `path` would write: the end of its chain of symbolic links (a relative
