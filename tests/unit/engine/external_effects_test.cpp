@@ -65,25 +65,25 @@ TEST(ExternalEffects, AreTheShiftOfTheStationsWhenTheObservationIsOffByItsMdb) {
   }
 }
 
-// 230 generated stations: 690 coordinate unknowns, eleven chunks of 64 columns of the pass, and
-// 6900 observations, more than one block of the pass holds at that width (as many as 32 MiB of
-// accumulators of 691 doubles). The first observation, one from a station of the first chunk to
-// one of a later chunk, the last of the first block, the first of the second and the last.
-TEST(ExternalEffects, AreTheShiftOfTheStationsAcrossTheChunksAndBlocksOfTheirPass) {
+// 230 generated stations: eight panels of 32 stations (the last of 6) in the pass, and 6900
+// observations taken 64 at a time by the members of the team. The first observation, one from a
+// station of the first panel to one of a later panel, the last of the first 64 and the first of
+// the next, and the last.
+TEST(ExternalEffects, AreTheShiftOfTheStationsAcrossThePanelsAndItemsOfTheirPass) {
   TempDir dir;
   ASSERT_EQ(run_command(dir.path(), {built("bench/gen_net"), "230", "5", "NET"}).status, 0);
   const std::string obn = dir.read("NET.obn"), answers = "2\nn\n2\n";
   const SolvedRun base = solved_run("NET", answers);
   const std::vector<engine::ObservationFigures>& figures = base.figures[0].observations;
   ASSERT_EQ(figures.size(), 6900u);
-  const long block = (32L << 20) / (8 * (3 * 230 + 1));
+  const long block = 64;
   std::vector<int> with_effect;  // observation numbers
   for (size_t o = 0; o < figures.size(); ++o)
     if (figures[o].redundancy >= 1e-6) with_effect.push_back(static_cast<int>(o) + 1);
   ASSERT_GT(static_cast<long>(with_effect.size()), block);
   int across = 0;
   for (const rs::ObservationRecord& r : base.run.observations)
-    if (!across && r.from <= 21 && r.to >= 22) across = r.line;  // one record a line
+    if (!across && r.from <= 32 && r.to >= 33) across = r.line;  // one record a line
   ASSERT_GT(across, 0);
   for (int i : {1, across, with_effect[block - 1], with_effect[block], 6900}) expect_shift_as_reported(base, obn, answers, i);
 }
