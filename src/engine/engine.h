@@ -49,7 +49,8 @@ using Pairs = std::vector<std::array<int, 2>>;
 // statistics); then the figures of run.report are replaced by the full-precision ones and the
 // figures of every solution returned. Throws results::Refused naming the report's line and the
 // first figure that differs ("NAME.sl1 line 12: x of station 3 is 1000.123, recomputed
-// 1000.125"), or why the adjustment could not be repeated.
+// 1000.125"), or why the adjustment could not be repeated; also a pair that is not two
+// different stations of the network.
 std::vector<SolutionFigures> full_solution(results::Run& run, const Pairs& pairs);
 
 // The first figure of `recomputed` that differs from `printed` at the printed digits, as the

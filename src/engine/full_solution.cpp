@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -121,6 +122,13 @@ void replace_figures(results::Solution& printed, const results::Solution& full) 
 
 std::vector<SolutionFigures> full_solution(results::Run& run, const Pairs& pairs) {
   const std::string report_file = run.name + ".sl1";
+  // The covariances of a pair are read by the stations' places in Q: both must be stations.
+  std::set<int> codes;
+  for (const results::StationResult& st : run.report.solutions.front().stations) codes.insert(st.code);
+  for (const auto& [from, to] : pairs)
+    if (!codes.count(from) || !codes.count(to) || from == to)
+      throw results::Refused("the pair " + std::to_string(from) + " " + std::to_string(to) +
+                             " is not a pair of two stations of the network");
   std::vector<SolutionAtFullPrecision> solutions;
   bool same_text = false;
   std::string recomputed;

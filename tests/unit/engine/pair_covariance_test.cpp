@@ -56,4 +56,21 @@ TEST(PairCovariance, OfWolfsPointWithEachFixedPointHasThePublishedStandardErrors
       EXPECT_NEAR(std::sqrt(pair.cov[c][c]) / 10, published[c], 0.0005) << pair.from << "-" << pair.to << " " << c;
 }
 
+// A pair is read by its stations' places in Q: one that is not two stations of the network is
+// refused before anything is adjusted, and nothing is read outside Q.
+TEST(PairCovariance, APairThatIsNotTwoStationsIsRefused) {
+  TempDir dir;
+  copy_network(std::string(GEOFIT3_EXAMPLES) + "/HILLNET", "NET");
+  for (const engine::Pairs& pairs : {engine::Pairs{{1, 99}}, engine::Pairs{{2, 3}, {0, 3}}, engine::Pairs{{4, 4}}}) {
+    rs::Run run = adjusted_run("NET", "2\nn\n2\n");
+    try {
+      engine::full_solution(run, pairs);
+      ADD_FAILURE() << "accepted " << pairs.back()[0] << " " << pairs.back()[1];
+    } catch (const rs::Refused& refused) {
+      EXPECT_NE(std::string(refused.what()).find("is not a pair of two stations of the network"), std::string::npos)
+          << refused.what();
+    }
+  }
+}
+
 }  // namespace
