@@ -13,8 +13,9 @@
 #include "state/globals.h"
 #include "engine/engine.h"
 
+// The globals by their own names here only: the folder's tests compile as one unit.
+namespace external_effects_kernel {
 using namespace geofit;
-
 namespace {
 
 // The globals of a packed Q of `stations` stations (codes 100 + 7 st), from `element`(p, q).
@@ -123,3 +124,4 @@ TEST_F(ExternalEffectsKernel, OnTheUnitMatrixMoveTheStationOfTheTerm) {
 }
 
 }  // namespace
+}  // namespace external_effects_kernel
