@@ -12,9 +12,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <cstdio>
 #include <filesystem>
-#include <set>
 #include <fstream>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,8 @@ class PrivateDirectory {
     if (!mkdtemp(path.data())) throw results::Refused("no directory for the recomputation can be made in " +
                                                       path.substr(0, path.rfind('/')) + " (" + std::strerror(errno) + ")");
     path_ = std::filesystem::absolute(path).string();
+    // An interrupt removes the run's files in it (the project's copies among them), then it.
+    con::remove_directory_on_interrupt(path_);
     home_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (home_ < 0 || ::chdir(path_.c_str()) != 0) {
       const std::string why = std::strerror(errno);
@@ -55,6 +58,7 @@ class PrivateDirectory {
 
  private:
   void remove() {
+    con::remove_directory_on_interrupt("");
     if (home_ >= 0) ::close(home_);
     home_ = -1;
     std::error_code ignored;
@@ -64,10 +68,12 @@ class PrivateDirectory {
   int home_ = -1;
 };
 
+// A copy of a project file, made as a file of the run, so that an interrupt removes it.
 void write_file(const std::string& name, const std::string& text) {
-  std::ofstream out(name, std::ios::binary);
-  out << text;
-  if (!out.flush()) throw results::Refused("the project cannot be copied for the recomputation");
+  std::FILE* out = create_run_file(name, "wb");
+  const bool written = out && std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  if (!out || std::fclose(out) != 0 || !written)
+    throw results::Refused("the project cannot be copied for the recomputation");
 }
 
 // True when the file `name` holds exactly `text`; read a buffer at a time, so that a report of
@@ -134,11 +140,11 @@ std::vector<SolutionFigures> full_solution(results::Run& run, const Pairs& pairs
   std::string recomputed;
   {
     PrivateDirectory directory;
-    write_file(run.name + ".cor", run.coordinate_text);
-    write_file(run.name + ".obn", run.observation_text);
     reset_globals();
     RunCleanup cleanup;
     try {
+      write_file(run.name + ".cor", run.coordinate_text);
+      write_file(run.name + ".obn", run.observation_text);
       con::open_script(run_answers(run.report));
       projectname = run.name;
       if (!open_project_files()) throw results::Refused("the project cannot be opened for the recomputation");

@@ -136,6 +136,9 @@ void unlock_directory();
 // run has created it; the list is emptied when the run has removed them itself.
 void remove_on_interrupt(const std::string& name);
 void remove_nothing_on_interrupt();
+// The directory `path` (absolute) is removed by an interrupt too, after the files; "" for none.
+// Installs the handlers of the interrupts, which a companion's repetition of a run needs.
+void remove_directory_on_interrupt(const std::string& path);
 // While held, an interrupt waits and ends the run when released.
 void hold_interrupts(bool on);
 

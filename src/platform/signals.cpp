@@ -1,7 +1,8 @@
 // Interrupts (SIGINT, SIGTERM, SIGHUP) end the run in order. While the program waits for input
 // the wait sees the signal and ends the run through the normal cleanup; in the middle of a
-// computation the handler itself removes the files the run has created (and nothing else),
-// restores the terminal and exits 130, using only async-signal-safe calls.
+// computation the handler itself removes the files the run has created (and nothing else), and
+// the private directory of a companion's repetition once it is empty, restores the terminal and
+// exits 130, using only async-signal-safe calls.
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,8 @@ constexpr int max_files = 12;
 constexpr int max_name = 64;
 char files[max_files][max_name];
 volatile sig_atomic_t file_count = 0;
+// A directory that goes after its files (the companions' private directory), "" for none.
+char directory[4096];
 volatile sig_atomic_t waiting = 0;
 volatile sig_atomic_t pending = 0;
 volatile sig_atomic_t restore_modes = 0;
@@ -33,6 +36,7 @@ void on_signal(int) {
     return;
   }
   for (int f = 0; f < file_count; ++f) unlink(files[f]);
+  if (directory[0]) rmdir(directory);
   if (detail::lock_held()) unlink(lock_file);  // last: the directory is free once its files are gone
   if (restore_modes) {
     if (have_saved_modes) tcsetattr(STDIN_FILENO, TCSANOW, &saved_modes);
@@ -74,6 +78,14 @@ void remove_on_interrupt(const std::string& name) {
 }
 
 void remove_nothing_on_interrupt() { file_count = 0; }
+
+void remove_directory_on_interrupt(const std::string& path) {
+  detail::install_signal_handlers();
+  hold_interrupts(true);
+  std::memset(directory, 0, sizeof directory);
+  if (path.size() < sizeof directory) std::memcpy(directory, path.c_str(), path.size());
+  hold_interrupts(false);
+}
 
 void hold_interrupts(bool on) {
   sigset_t set;

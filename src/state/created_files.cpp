@@ -76,9 +76,12 @@ void check_run_file_names(const std::vector<std::string>& names) {
 std::FILE* create_run_file(const std::string& name, const char* mode) {
   check_run_file_names({name});
   ::unlink(name.c_str());  // a stale regular file of the name: another name of it stays intact
+  // An interrupt between the making of the file and its note would leave the file behind.
+  con::hold_interrupts(true);
   std::FILE* file = regular_stream(open_unfollowed(name, mode), mode);
-  if (!file && taken_otherwise(name)) throw taken(name);  // put there since the check
   if (file) note_created(name);
+  con::hold_interrupts(false);
+  if (!file && taken_otherwise(name)) throw taken(name);  // put there since the check
   return file;
 }
 

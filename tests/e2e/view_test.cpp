@@ -17,6 +17,10 @@
 #include <set>
 #include <sstream>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "viewed_run.h"
 
 namespace {
@@ -346,6 +350,37 @@ TEST(ViewNonUtf8Name, TheRunOfALatin1NameIsViewed) {
   const std::string page = dir.read(name + ".html");
   EXPECT_NO_THROW((void)nlohmann::json(page).dump()) << "the page is not UTF-8";
   EXPECT_NE(page.find("<h1>M\\xFCN \u2013 adjustment of the 3-D network</h1>"), std::string::npos);
+}
+
+// An interrupt in the middle of the repeated adjustment ends geofit3-view with status 130 and
+// takes its private directory with everything in it: nothing is left in $TMPDIR, and nothing is
+// written beside the project.
+TEST(ViewInterrupt, LeavesNothingInTheTemporaryDirectory) {
+  TempDir dir{false}, tmp{false};
+  ASSERT_EQ(run_command(dir.path(), {built("bench/gen_net"), "400", "4", "NET"}).status, 0);
+  ASSERT_EQ(run_command(dir.path(), {built("geofit3")}, "NET\n2\ny\n2\nn\n\n").status, 0);
+  const std::set<std::string> before = dir.files();
+  const std::string view = built("geofit3-view");
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.path().c_str()) != 0 || setenv("TMPDIR", tmp.path().c_str(), 1) != 0) _exit(126);
+    execl(view.c_str(), view.c_str(), "NET", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // The private directory appears once the run's files are read; the interrupt comes while it is there.
+  bool seen = false;
+  int wstatus = 0;
+  while (!seen && waitpid(pid, &wstatus, WNOHANG) == 0) {
+    seen = !std::filesystem::is_empty(tmp.path());
+    if (!seen) usleep(200);
+  }
+  ASSERT_TRUE(seen) << "the repetition ended before it was seen";
+  kill(pid, SIGINT);
+  waitpid(pid, &wstatus, 0);
+  ASSERT_TRUE(WIFEXITED(wstatus));
+  EXPECT_EQ(WEXITSTATUS(wstatus), 130);
+  for (const auto& left : std::filesystem::recursive_directory_iterator(tmp.path())) ADD_FAILURE() << "left " << left.path();
+  EXPECT_EQ(dir.files(), before);
 }
 
 }  // namespace
