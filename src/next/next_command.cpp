@@ -50,7 +50,8 @@ const char* const help =
     "adjustment does not give, is named), NEW exists without --force, or NEW cannot be written;\n"
     "nothing is written or changed then; 2 a usage error, also a file of NEW that is one of the\n"
     "three files read or the other file of NEW (the same file under any name: a link or another\n"
-    "path to it), with or without --force.\n";
+    "path to it), with or without --force; 130 interrupted while it repeats the adjustment (its\n"
+    "temporary directory removed, nothing written).\n";
 
 // Every message of the program begins with its name, however it was started.
 const char* const program = "geofit3-next";

@@ -64,7 +64,8 @@ const char* const help =
     "line that is not as the adjustment writes it is named), or an output cannot be written;\n"
     "no output is written or changed then; 2 a usage error, also an output that is one of the\n"
     "three files read or another output (the same file under any name: a link or another path\n"
-    "to it).\n";
+    "to it); 130 interrupted while it repeats the adjustment (its temporary directory removed,\n"
+    "nothing written).\n";
 
 // Every message of the program begins with its name, however it was started.
 const char* const program = "geofit3-view";
