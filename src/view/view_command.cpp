@@ -3,11 +3,13 @@
 // files of the run.
 #include <getopt.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -127,26 +129,27 @@ int view_command(int argc, char** argv) {
   bool json = false, csv = false;
   opterr = 0;
   optind = 0;  // getopt starts afresh, also on a second call in one process
+  // The options whose value is a number strictly between 0 and 1, and the message of a bad one.
+  struct Level {
+    int code;
+    double Options::*field;
+    const char* fault;
+  };
+  static const Level levels[] = {{'p', &Options::confidence, "--confidence needs a probability 0 < P < 1"},
+                                 {'a', &Options::alpha, "--alpha needs a level 0 < A < 1"},
+                                 {'0', &Options::alpha0, "--alpha0 needs a level 0 < A < 1"},
+                                 {'b', &Options::power, "--power needs a probability 0 < B < 1"},
+                                 {'w', &Options::weak, "--weak needs a redundancy number 0 < R < 1"}};
   for (int c; (c = getopt_long(argc, argv, ":o:hV", long_options, nullptr)) != -1;) {
+    const Level* level = std::find_if(std::begin(levels), std::end(levels), [c](const Level& l) { return l.code == c; });
+    if (level != std::end(levels)) {
+      if (!probability(optarg, options.*level->field)) return usage_error(level->fault);
+      continue;
+    }
     switch (c) {
       case 'o': output = optarg; break;
       case 'j': json = true; break;
       case 'c': csv = true; break;
-      case 'p':
-        if (!probability(optarg, options.confidence)) return usage_error("--confidence needs a probability 0 < P < 1");
-        break;
-      case 'a':
-        if (!probability(optarg, options.alpha)) return usage_error("--alpha needs a level 0 < A < 1");
-        break;
-      case '0':
-        if (!probability(optarg, options.alpha0)) return usage_error("--alpha0 needs a level 0 < A < 1");
-        break;
-      case 'b':
-        if (!probability(optarg, options.power)) return usage_error("--power needs a probability 0 < B < 1");
-        break;
-      case 'w':
-        if (!probability(optarg, options.weak)) return usage_error("--weak needs a redundancy number 0 < R < 1");
-        break;
       case 'P': pairs = optarg; break;
       case 't':
         if (!tolerance(optarg, options.tolerance_mm, options.tolerance_ppm))
