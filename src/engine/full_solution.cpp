@@ -36,10 +36,18 @@ class PrivateDirectory {
   PrivateDirectory() {
     const char* tmp = std::getenv("TMPDIR");
     std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/geofit3-" + std::string(6, 'X');
-    if (!mkdtemp(path.data())) throw results::Refused("no directory for the recomputation can be made in " +
-                                                      path.substr(0, path.rfind('/')) + " (" + std::strerror(errno) + ")");
+    // Interrupts wait from before the directory exists until the handler knows it, so that none
+    // can end the program in between and leave it behind.
+    con::hold_interrupts(true);
+    if (!mkdtemp(path.data())) {
+      const std::string why = std::strerror(errno);
+      con::hold_interrupts(false);
+      throw results::Refused("no directory for the recomputation can be made in " + path.substr(0, path.rfind('/')) +
+                             " (" + why + ")");
+    }
     path_ = std::filesystem::absolute(path).string();
-    // An interrupt removes the run's files in it (the project's copies among them), then it.
+    // An interrupt removes the run's files in it (the project's copies among them), then it;
+    // registering it lets the held interrupts through.
     con::remove_directory_on_interrupt(path_);
     home_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (home_ < 0 || ::chdir(path_.c_str()) != 0) {

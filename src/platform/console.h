@@ -137,7 +137,8 @@ void unlock_directory();
 void remove_on_interrupt(const std::string& name);
 void remove_nothing_on_interrupt();
 // The directory `path` (absolute) is removed by an interrupt too, after the files; "" for none.
-// Installs the handlers of the interrupts, which a companion's repetition of a run needs.
+// Installs the handlers of the interrupts, which a companion's repetition of a run needs, and
+// lets held interrupts through.
 void remove_directory_on_interrupt(const std::string& path);
 // While held, an interrupt waits and ends the run when released.
 void hold_interrupts(bool on);
