@@ -8,7 +8,7 @@
 
 namespace geofit {
 
-void adjust_network(const std::function<void()>& after_solution) {
+void adjust_network(const std::function<void()>& after_solution, VarianceFactor factor) {
   read_project();
   observation_pass();
   eliminate_orientations();
@@ -19,6 +19,7 @@ void adjust_network(const std::function<void()>& after_solution) {
     wri_cor();
     if (nc == 0) snoop = mes_dasn();
     adjusted_observations();
+    if (factor == VarianceFactor::a_priori) sa2 = 1;
     accuracy_section();
     if (after_solution) after_solution();
     if (nc > 0) pause_after_cycle();

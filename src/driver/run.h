@@ -31,8 +31,11 @@ void complete_solution();      // xs = Q u for fixed coordinates
 // The computation and the report of a run, from reading the project to the last solution: the
 // normal equations, the datum, then for the first adjustment and each constraint the user adds
 // its report sections, after which `after_solution` (when given) sees the globals of that
-// solution.
-void adjust_network(const std::function<void()>& after_solution = {});
+// solution. The covariances take the a-posteriori variance factor; a pre-analysis of a planned
+// network, whose values are computed and leave no residuals, takes the a-priori 1 instead.
+enum class VarianceFactor { a_posteriori, a_priori };
+void adjust_network(const std::function<void()>& after_solution = {},
+                    VarianceFactor factor = VarianceFactor::a_posteriori);
 void adjusted_observations();  // residual pass, adjusted data, a-posteriori section
 void accuracy_section();       // heading and contents of the accuracy section
 void pause_after_cycle();      // "Press any key to continue" below a constraint's window

@@ -3,7 +3,9 @@
 // print (redundancy numbers, the effect of an undetected error, the covariances of pairs).
 #pragma once
 #include <array>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "results/results.h"
@@ -62,6 +64,64 @@ std::string first_difference(const results::Report& printed, const results::Repo
 // constraints, in the form a piped run reads them.
 std::string run_answers(const results::Report& report);
 
+// ---------------------------------------------------------------------------------------------
+// Projects given as texts: a planned network (the pre-analysis) and simulated observations.
+
+// A project adjusted as `geofit3` adjusts it with the dialogs' answers `answers` (run_answers'
+// form): the project's records and texts, its report read back with the figures of every
+// solution at full precision, and their further figures. With `a_priori` the covariances take the
+// a-priori variance factor 1 instead of the a-posteriori one (a planned network, whose values
+// leave no residuals). Throws Refused where the project's check refuses it, and lets through the
+// program's Failure (an adjustment that cannot be made: a datum that leaves it singular) and
+// con::RunEnd (the answers ran out: a dialog asked for more than they hold).
+struct Adjustment {
+  results::Run run;
+  std::vector<SolutionFigures> figures;
+};
+Adjustment adjust_project(const std::string& name, const std::string& cor, const std::string& obn,
+                          const std::string& answers, const Pairs& pairs, bool a_priori,
+                          const std::function<void()>& in_solution = {});
+
+// One observation's linearised equation at the approximate coordinates, as the program forms it:
+// the coefficients on the coordinate unknowns (3 i - 2, 3 i - 1, 3 i for x, y, z of the station
+// of index i in the coordinate file, in cm), in cc or cm per cm; a direction's coefficient on
+// the orientation unknown of its set (cc per cc) and the set's ordinal (1, 2, ... in the order
+// the sets first appear), 0 for the other types.
+struct EquationRow {
+  int type = 0, from = 0, to = 0, third = 0;  // observation code and station codes, as in the file
+  std::vector<std::pair<int, double>> terms;
+  double orientation = 0;
+  int set = 0;
+  double sigma = 0;        // a-priori standard error, cc or cm
+  long double value = 0;   // the value computed from the coordinates: grad in [0, 400) or m
+  int line = 0;            // of its record in its file
+};
+
+// A planned project: NAME.obn whose values are replaced by those computed from NAME.cor (every
+// other byte kept), the planned observations' equations in file order and those of the candidate
+// observations. A candidate direction belongs to the direction set of its station in NAME.obn, or
+// to a new set of its station (its set number is replaced by the station's). Both files are
+// checked as `geofit3` checks a project, with the same messages, except that a value may be any
+// number; candidates need not reach every station.
+struct PlannedProject {
+  std::string observation_text;
+  std::vector<ObservationRecord> candidates;  // as read, set numbers replaced
+  std::vector<EquationRow> rows, candidate_rows;
+};
+PlannedProject planned_project(const std::string& name, const std::string& cor, const std::string& obn,
+                               const std::string& candidates = "", const std::string& candidate_file = "");
+
+// The pre-analysis of a planned project (its NAME.obn with computed values): the adjustment with
+// the a-priori variance factor 1, and the cofactor matrix Q of the coordinate unknowns (cm^2 per
+// unit weight), packed by rows: Q(p, q), 1 <= q <= p <= 3 stations, at p (p - 1) / 2 + q - 1.
+// Exact zeros in the rows and columns of fixed coordinates.
+struct PreAnalysis {
+  Adjustment adjustment;
+  std::vector<double> cofactor;
+};
+PreAnalysis pre_analysis(const std::string& name, const std::string& cor, const std::string& planned_obn,
+                         const std::string& answers, const Pairs& pairs);
+
 }  // namespace geofit::engine
 
 // ---------------------------------------------------------------------------------------------
@@ -92,5 +152,27 @@ struct SolutionAtFullPrecision {
   long double omega = 0;  // the sum of weighted error squares as the run has it
 };
 SolutionAtFullPrecision solution_figures(const Pairs& pairs, const SolutionAtFullPrecision* first);
+
+// The full-precision figures of `full` take the places of the printed ones in `printed`.
+void replace_figures(results::Solution& printed, const results::Solution& full);
+
+// The program's run of the project NAME (the texts of NAME.cor and NAME.obn) repeated headless
+// with the answers `answers`, in a private directory; every solution's figures, and the report:
+// `same_text` when it is `expected` byte for byte (then not read), else its text. Throws what
+// adjust_project lets through.
+// The steps of a run on the project NAME given as texts, headless, with the answers `answers`: in
+// a private directory (the current directory until the steps end), with the project checked and
+// the run's files made; afterwards the run's files and the directory go, and the globals return
+// to their initial state, however the steps end.
+void private_run(const std::string& name, std::string_view cor, std::string_view obn, const std::string& answers,
+                 const std::function<void()>& steps);
+struct Repetition {
+  std::vector<SolutionAtFullPrecision> solutions;
+  bool same_text = false;
+  std::string report_text;
+};
+Repetition repeat_run(const std::string& name, std::string_view cor, std::string_view obn, const std::string& answers,
+                      const Pairs& pairs, bool a_priori, const std::string* expected,
+                      const std::function<void()>& in_solution = {});
 
 }  // namespace geofit::engine

@@ -133,8 +133,14 @@ struct ProjectRecords {
 // cor_name and obn_name in the messages. From open files (read to their end) or from their texts.
 ProjectRecords check_project_files(std::FILE* cor, const std::string& cor_name, std::FILE* obn,
                                    const std::string& obn_name);
+// The rules a planned project is spared: its observed values are placeholders (any number), and a
+// list of candidate observations need not reach every station.
+struct CheckRules {
+  bool values = true;                  // the observed values within their ranges
+  bool every_station_observed = true;  // no station without an observation
+};
 ProjectRecords check_project_files(std::string_view cor, const std::string& cor_name, std::string_view obn,
-                                   const std::string& obn_name);
+                                   const std::string& obn_name, const CheckRules& rules = {});
 
 // Which coordinates of station `station` are held fixed, as bits x 1, y 2, z 4: those whose
 // unknowns 3 station - 2, 3 station - 1, 3 station are among the `count` fixed unknowns from

@@ -91,7 +91,7 @@ Stations check_coordinates(Tokens& tokens, const std::string& cor_name, std::vec
 }
 
 void check_observations(Stations& stations, const std::string& cor_name, Tokens& tokens, const std::string& obn_name,
-                        std::vector<ObservationRecord>& records) {
+                        std::vector<ObservationRecord>& records, const CheckRules& rules) {
   Field f[8];
   int line = 0;
   long count = 0;
@@ -118,8 +118,9 @@ void check_observations(Stations& stations, const std::string& cor_name, Tokens&
     if (code < horizontal_direction || code > height_difference)
       refuse_line(obn_name, f[5].line, "observation code " + std::to_string(code) + " is not 1 to 6");
     const bool angular = is_angle(static_cast<int>(code));
-    check_range(obn_name, f[3], "the observed value",
-                angular ? angle_range : code == height_difference ? height_difference_range : distance_range);
+    if (rules.values)
+      check_range(obn_name, f[3], "the observed value",
+                  angular ? angle_range : code == height_difference ? height_difference_range : distance_range);
     if (f[4].value <= 0) refuse_line(obn_name, f[4].line, "the m.s.e. is not positive");
     check_range(obn_name, f[4], "the m.s.e.", angular ? angle_mse_range : length_mse_range);
     check_range(obn_name, f[6], "the instrument height", height_range);
@@ -188,13 +189,14 @@ void check_observations(Stations& stations, const std::string& cor_name, Tokens&
       lone = &st;
       lone_code = code;
     }
-  if (lone) refuse_line(cor_name, lone->line, "station " + std::to_string(lone_code) + " has no observation");
+  if (lone && rules.every_station_observed) refuse_line(cor_name, lone->line, "station " + std::to_string(lone_code) + " has no observation");
 }
 
-ProjectRecords check(Tokens& cor, const std::string& cor_name, Tokens& obn, const std::string& obn_name) {
+ProjectRecords check(Tokens& cor, const std::string& cor_name, Tokens& obn, const std::string& obn_name,
+                     const CheckRules& rules = {}) {
   ProjectRecords records;
   Stations stations = check_coordinates(cor, cor_name, records.coordinates);
-  check_observations(stations, cor_name, obn, obn_name, records.observations);
+  check_observations(stations, cor_name, obn, obn_name, records.observations, rules);
   return records;
 }
 
@@ -207,9 +209,9 @@ ProjectRecords check_project_files(std::FILE* cor, const std::string& cor_name, 
 }
 
 ProjectRecords check_project_files(std::string_view cor, const std::string& cor_name, std::string_view obn,
-                                   const std::string& obn_name) {
+                                   const std::string& obn_name, const CheckRules& rules) {
   Tokens c(cor), o(obn);
-  return check(c, cor_name, o, obn_name);
+  return check(c, cor_name, o, obn_name, rules);
 }
 
 }  // namespace geofit
