@@ -111,6 +111,11 @@ struct PlannedProject {
 PlannedProject planned_project(const std::string& name, const std::string& cor, const std::string& obn,
                                const std::string& candidates = "", const std::string& candidate_file = "");
 
+// The observation text `obn` with the value of each of its records (`records`, as its check read
+// them) replaced by `values` (grad or m, written with 9 decimals), every other byte kept.
+std::string with_values(std::string_view obn, const std::vector<ObservationRecord>& records,
+                        const std::vector<long double>& values);
+
 // The pre-analysis of a planned project (its NAME.obn with computed values): the adjustment with
 // the a-priori variance factor 1, and the cofactor matrix Q of the coordinate unknowns (cm^2 per
 // unit weight), packed by rows: Q(p, q), 1 <= q <= p <= 3 stations, at p (p - 1) / 2 + q - 1.

@@ -81,6 +81,13 @@ EquationRow equation_row(int line) {
 
 }  // namespace
 
+std::string with_values(std::string_view obn, const std::vector<ObservationRecord>& records,
+                        const std::vector<long double>& values) {
+  std::vector<std::pair<Span, std::string>> spans;
+  for (size_t k = 0; k < records.size(); ++k) spans.push_back({token_span(obn, records[k], 3), value_text(values.at(k))});
+  return replaced(obn, spans);
+}
+
 PlannedProject planned_project(const std::string& name, const std::string& cor, const std::string& obn,
                                const std::string& candidates, const std::string& candidate_file) {
   const std::string cor_name = name + ".cor", obn_name = name + ".obn";
@@ -127,8 +134,9 @@ PlannedProject planned_project(const std::string& name, const std::string& cor, 
     }
   });
 
-  for (size_t k = 0; k < values.size(); ++k) values[k].second = value_text(out.rows[k].value);
-  out.observation_text = replaced(obn, values);
+  std::vector<long double> computed;
+  for (const EquationRow& row : out.rows) computed.push_back(row.value);
+  out.observation_text = with_values(obn, planned.observations, computed);
   return out;
 }
 
