@@ -104,8 +104,11 @@ struct EquationRow {
 // checked as `geofit3` checks a project, with the same messages, except that a value may be any
 // number; candidates need not reach every station.
 struct PlannedProject {
+  std::vector<CoordinateRecord> coordinates;
+  std::vector<ObservationRecord> observations;
   std::string observation_text;
   std::vector<ObservationRecord> candidates;  // as read, set numbers replaced
+  std::vector<std::string> candidate_lines;   // each candidate's record with its set number and value
   std::vector<EquationRow> rows, candidate_rows;
 };
 PlannedProject planned_project(const std::string& name, const std::string& cor, const std::string& obn,

@@ -55,6 +55,14 @@ std::string value_text(long double value) {
   return buffer;
 }
 
+// A candidate's record as a line of its own, with its set number and the value `value`.
+std::string candidate_line(std::string_view text, const ObservationRecord& o, const std::string& value) {
+  std::vector<std::pair<Span, std::string>> fields = {{token_span(text, o, 2), std::to_string(o.third)},
+                                                      {token_span(text, o, 3), value}};
+  for (auto& [span, with] : fields) span.begin -= o.begin, span.end -= o.begin;
+  return replaced(text.substr(o.begin, o.end - o.begin), fields);
+}
+
 // The computed value of the observation just read from the scratch records: observed minus the
 // misclosure (cc or cm), an angle within [0, 400) grad.
 long double computed_value() {
@@ -93,6 +101,7 @@ PlannedProject planned_project(const std::string& name, const std::string& cor, 
   const std::string cor_name = name + ".cor", obn_name = name + ".obn";
   const ProjectRecords planned = check_project_files(cor, cor_name, obn, obn_name, {.values = false});
   PlannedProject out;
+  out.coordinates = planned.coordinates;
   if (!candidate_file.empty())
     out.candidates = check_project_files(cor, cor_name, candidates, candidate_file,
                                          {.values = false, .every_station_observed = false})
@@ -115,12 +124,7 @@ PlannedProject planned_project(const std::string& name, const std::string& cor, 
   std::vector<std::pair<Span, std::string>> values;
   for (const ObservationRecord& o : planned.observations) values.push_back({token_span(obn, o, 3), placeholder});
   std::string first_pass = replaced(obn, values) + "\n";
-  for (const ObservationRecord& o : out.candidates) {
-    std::vector<std::pair<Span, std::string>> fields = {{token_span(candidates, o, 2), std::to_string(o.third)},
-                                                        {token_span(candidates, o, 3), placeholder}};
-    for (auto& [span, with] : fields) span.begin -= o.begin, span.end -= o.begin;
-    first_pass += replaced(std::string_view(candidates).substr(o.begin, o.end - o.begin), fields) + "\n";
-  }
+  for (const ObservationRecord& o : out.candidates) first_pass += candidate_line(candidates, o, placeholder) + "\n";
   private_run(name, cor, first_pass, "", [&] {
     read_project();
     observation_pass();
@@ -137,6 +141,9 @@ PlannedProject planned_project(const std::string& name, const std::string& cor, 
   std::vector<long double> computed;
   for (const EquationRow& row : out.rows) computed.push_back(row.value);
   out.observation_text = with_values(obn, planned.observations, computed);
+  out.observations = check_project_files(cor, cor_name, out.observation_text, obn_name).observations;
+  for (size_t k = 0; k < out.candidates.size(); ++k)
+    out.candidate_lines.push_back(candidate_line(candidates, out.candidates[k], value_text(out.candidate_rows[k].value)));
   return out;
 }
 

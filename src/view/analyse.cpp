@@ -20,17 +20,20 @@ Analysis analyse(const Run& run, const std::vector<engine::SolutionFigures>& fig
     const Solution& s = run.report.solutions[k];
     SolutionAnalysis sa;
     sa.solution = &s;
-    sa.variance = variance_test(s.statistics, options.alpha);
+    // A plan has no residuals to test, and its variance factor is known: f = 0 gives the factors
+    // of a known variance.
+    const int dof = options.pre_analysis ? 0 : s.statistics.dof;
+    if (!options.pre_analysis) sa.variance = variance_test(s.statistics, options.alpha);
     sa.snooping = snooping_test(s, options.alpha);
     sa.constraint = constraint_test(s, first, options.alpha);
     if (options.confidence > 0) {
-      sa.ellipse_factor = confidence_factor(options.confidence, s.statistics.dof);
-      sa.vertical_factor = interval_factor(options.confidence, s.statistics.dof);
+      sa.ellipse_factor = confidence_factor(options.confidence, dof);
+      sa.vertical_factor = interval_factor(options.confidence, dof);
     }
     for (const StationResult& st : s.stations) sa.ellipses.push_back(horizontal_ellipse(st));
     if (k < figures.size()) {
       sa.reliability = reliability(s, figures[k], alpha0, options);
-      sa.variance_components = variance_components(s, figures[k], options.alpha);
+      if (!options.pre_analysis) sa.variance_components = variance_components(s, figures[k], options.alpha);
       sa.pairs = pair_precision(s, figures[k], options);
     }
     a.solutions.push_back(std::move(sa));

@@ -16,6 +16,9 @@
 namespace geofit::view {
 namespace {
 
+// What every page of a plan says of its figures.
+const char* const pre_analysis_mark = "pre-analysis: a-priori precision, no measurements";
+
 using page::escaped;
 using page::level;
 using page::p_text;
@@ -739,6 +742,15 @@ void write_statistics(std::string& out, const Analysis& a, int view) {
   const Solution& s = *sa.solution;
   const results::Statistics& st = s.statistics;
   const std::string alpha = level(a.options.alpha);
+  if (a.options.pre_analysis) {
+    put(out,
+        "<div class=\"stats\"><h3>A-priori precision</h3><table><tr><th>variance factor \u03c3\u2080\u00b2</th>"
+        "<td>1 (a priori)</td></tr><tr><th>degrees of freedom f</th><td>%d</td></tr></table><p class=\"note\">"
+        "%s: the observations' values are computed from the planned coordinates; the figures follow from the "
+        "geometry and the standard errors alone.</p></div>",
+        st.dof, pre_analysis_mark);
+    return;
+  }
   out += "<div class=\"stats\"><h3>A-posteriori errors</h3><table>";
   put(out, "<tr><th>a-posteriori variance \u03c3\u2080\u00b2</th><td>%s</td></tr>",
       given(st.variance) ? fixed(st.variance, 4).c_str() : "-");
@@ -863,7 +875,7 @@ std::string tab_label(const Solution& s) {
 const char* const style_sheet =
     "body{font:14px/1.45 'DejaVu Sans',Verdana,sans-serif;color:#1d1d1d;margin:18px 22px;background:#fff}"
     "h1{font-size:21px;margin:0 0 2px}h2{font-size:16px;margin:4px 0 8px}h3{font-size:14px;margin:14px 0 4px;"
-    "border-bottom:1px solid #ccc}p{margin:4px 0}.sub{color:#444;margin-bottom:12px}"
+    "border-bottom:1px solid #ccc}p{margin:4px 0}.sub{color:#444;margin-bottom:12px}.mark{color:#7a4b00;font-weight:bold}"
     "input.tab,input#shifts,input#relative{position:absolute;opacity:0;pointer-events:none}"
     "nav{margin-top:8px}nav label{display:inline-block;padding:5px 12px;border:1px solid #aaa;border-bottom:none;"
     "border-radius:5px 5px 0 0;background:#ececec;cursor:pointer;margin-right:3px}"
@@ -907,7 +919,7 @@ const char* const style_sheet =
 
 }  // namespace
 
-std::string html_page(const Analysis& a) {
+std::string html_page(const Analysis& a, const std::string& more) {
   const results::Report& r = a.run->report;
   const Solution& first = *a.solutions.front().solution;
   std::string out;
@@ -933,7 +945,10 @@ std::string html_page(const Analysis& a) {
         "#t%zu:checked~nav label[for=t%zu]{background:#fff;font-weight:bold}",
         v, v, v, v, v, v, v, v);
   out += "</style></head><body>\n";
-  put(out, "<h1>%s \u2013 adjustment of the 3-D network</h1>", name.c_str());
+  put(out, a.options.pre_analysis ? "<h1>%s \u2013 pre-analysis of the planned 3-D network</h1>"
+                                  : "<h1>%s \u2013 adjustment of the 3-D network</h1>",
+      name.c_str());
+  if (a.options.pre_analysis) put(out, "<p class=\"mark\">%s</p>", pre_analysis_mark);
   std::string frame_text;
   if (r.free_network) {
     frame_text = "inner constraints (free network)";
@@ -988,6 +1003,7 @@ std::string html_page(const Analysis& a) {
     out += "</div>";
   }
   out += "</div></div>\n";
+  out += more;
   for (size_t v = 0; v < a.solutions.size(); ++v) {
     put(out, "<div class=\"sol s%zu\">", v + 1);
     write_suspect_list(out, a.solutions[v]);
@@ -1001,10 +1017,16 @@ std::string html_page(const Analysis& a) {
     write_station_table(out, a, static_cast<int>(v));
     out += "</div>\n";
   }
-  put(out,
-      "<p class=\"rule\">Written by geofit3-view from %s.sl1, %s.cor and %s.obn. Hover over a station or an "
-      "observation for its numbers.</p>\n</body></html>\n",
-      name.c_str(), name.c_str(), name.c_str());
+  if (a.options.pre_analysis)
+    put(out,
+        "<p class=\"rule\">Written by geofit3-design from %s.cor and %s.obn. Hover over a station or an observation "
+        "for its numbers.</p>\n</body></html>\n",
+        name.c_str(), name.c_str());
+  else
+    put(out,
+        "<p class=\"rule\">Written by geofit3-view from %s.sl1, %s.cor and %s.obn. Hover over a station or an "
+        "observation for its numbers.</p>\n</body></html>\n",
+        name.c_str(), name.c_str(), name.c_str());
   return out;
 }
 

@@ -192,7 +192,7 @@ void without_negative_zeros(json& j) {
 
 }  // namespace
 
-std::string json_results(const Analysis& a) {
+std::string json_results(const Analysis& a, const std::string& more) {
   const results::Report& r = a.run->report;
   json j;
   j["project"] = results::readable_name(r.project);
@@ -206,6 +206,9 @@ std::string json_results(const Analysis& a) {
   json solutions = json::array();
   for (const SolutionAnalysis& sa : a.solutions) solutions.push_back(solution_json(a, sa));
   j["solutions"] = std::move(solutions);
+  j["pre_analysis"] = a.options.pre_analysis;
+  if (!more.empty())
+    for (auto& [key, value] : json::parse(more).items()) j[key] = value;
   without_negative_zeros(j);
   return j.dump() + "\n";
 }

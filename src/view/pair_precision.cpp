@@ -11,18 +11,20 @@
 
 namespace geofit::view {
 
-engine::Pairs joined_pairs(const Run& run) {
+engine::Pairs joined_pairs(const std::vector<ObservationRecord>& observations) {
   engine::Pairs pairs;
   std::set<std::pair<int, int>> seen;
   auto add = [&](int from, int to) {
     if (from != to && seen.insert({std::min(from, to), std::max(from, to)}).second) pairs.push_back({from, to});
   };
-  for (const results::ObservationResult& o : run.report.solutions.front().observations) {
+  for (const ObservationRecord& o : observations) {
     add(o.from, o.to);
-    if (o.type == horizontal_angle) add(o.from, o.third);
+    if (o.code == horizontal_angle) add(o.from, o.third);
   }
   return pairs;
 }
+
+engine::Pairs joined_pairs(const Run& run) { return joined_pairs(run.observations); }
 
 engine::Pairs every_pair(const Run& run) {
   engine::Pairs pairs;

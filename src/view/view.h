@@ -23,6 +23,9 @@ struct Options {
   // The tolerance of the relative precision of pairs, A mm + B ppm of their horizontal distance
   // (tolerance_mm < 0: none), tested at `confidence` or, without it, at 0.95.
   double tolerance_mm = -1, tolerance_ppm = 0;
+  // A planned network (geofit3-design): sigma0 = 1 a priori, the values computed from the
+  // coordinates, no residuals; the confidence regions are chi-square's and nothing is tested.
+  bool pre_analysis = false;
 };
 // Redundancy below which an observation is uncontrolled: a blunder in it hardly shows.
 inline constexpr double uncontrolled_below = 0.01;
@@ -162,6 +165,7 @@ Analysis analyse(const Run& run, const std::vector<engine::SolutionFigures>& fig
 // The pairs of stations that one observation joins at least (from and to; an angle's from and
 // third too), each once, in the order of the observations.
 engine::Pairs joined_pairs(const Run& run);
+engine::Pairs joined_pairs(const std::vector<ObservationRecord>& observations);
 // Every pair of stations, each once, in the order of the coordinate table.
 engine::Pairs every_pair(const Run& run);
 // The pairs of a file of lines "FROM TO" (station codes; blank lines and lines beginning with #
@@ -171,11 +175,20 @@ engine::Pairs read_pairs(const std::string& path, const Run& run);
 // The letters of the axes set in a mask of fixed coordinates (bit 0 x, 1 y, 2 z): "xyz", "x", "".
 std::string axis_letters(int mask);
 
-std::string html_page(const Analysis& analysis);
-std::string json_results(const Analysis& analysis);
+// `more`: further sections of another companion (HTML), shown below the plan and its statistics.
+std::string html_page(const Analysis& analysis, const std::string& more = "");
+// `more`: a JSON object whose members join the document's (another companion's results).
+std::string json_results(const Analysis& analysis, const std::string& more = "");
 std::string csv_results(const Analysis& analysis);
 // The observations of the first solution with their reliability, one row each.
 std::string csv_observations(const Analysis& analysis);
+
+// The values of the companions' options: a number that fills `text` (with `rest`, one at its
+// beginning, the rest left there); a probability strictly between 0 and 1; a tolerance "Amm+Bppm",
+// "Amm" or "Bppm" with A and B not negative. False for anything else.
+bool number_option(const char* text, double& value, const char** rest = nullptr);
+bool probability_option(const char* text, double& value);
+bool tolerance_option(const char* text, double& mm, double& ppm);
 
 // geofit3-view with its command line (argc, argv as main has them): reads the run, writes the
 // outputs, returns the exit status; main is this call.

@@ -78,34 +78,6 @@ int usage_error(const std::string& why) {
   return 2;
 }
 
-// A number that fills `text`, or false.
-bool number(const char* text, double& value, const char** rest = nullptr) {
-  char* end = nullptr;
-  errno = 0;
-  value = std::strtod(text, &end);
-  if (rest) *rest = end;
-  return end != text && errno == 0 && std::isfinite(value) && (rest || *end == '\0');
-}
-
-// A probability strictly between 0 and 1, or false.
-bool probability(const char* text, double& value) { return number(text, value) && value > 0 && value < 1; }
-
-// "Amm+Bppm", "Amm" or "Bppm", A and B not negative, or false.
-bool tolerance(const char* text, double& mm, double& ppm) {
-  mm = 0, ppm = 0;
-  const char* rest = text;
-  double v = 0;
-  if (!number(rest, v, &rest) || v < 0) return false;
-  if (std::strncmp(rest, "mm", 2) == 0) {
-    mm = v;
-    rest += 2;
-    if (*rest == '\0') return true;
-    if (*rest++ != '+' || !number(rest, v, &rest) || v < 0) return false;
-  }
-  ppm = v;
-  return std::strcmp(rest, "ppm") == 0;
-}
-
 }  // namespace
 
 namespace geofit::view {
@@ -143,7 +115,7 @@ int view_command(int argc, char** argv) {
   for (int c; (c = getopt_long(argc, argv, ":o:hV", long_options, nullptr)) != -1;) {
     const Level* level = std::find_if(std::begin(levels), std::end(levels), [c](const Level& l) { return l.code == c; });
     if (level != std::end(levels)) {
-      if (!probability(optarg, options.*level->field)) return usage_error(level->fault);
+      if (!probability_option(optarg, options.*level->field)) return usage_error(level->fault);
       continue;
     }
     switch (c) {
@@ -152,7 +124,7 @@ int view_command(int argc, char** argv) {
       case 'c': csv = true; break;
       case 'P': pairs = optarg; break;
       case 't':
-        if (!tolerance(optarg, options.tolerance_mm, options.tolerance_ppm))
+        if (!tolerance_option(optarg, options.tolerance_mm, options.tolerance_ppm))
           return usage_error("--tolerance needs A mm + B ppm, as 20mm+50ppm, 5mm or 50ppm");
         break;
       case 'h': std::printf("%s%s", usage, help); return 0;
