@@ -122,6 +122,28 @@ struct SimulationRequest {
 // MDB, delta0 sigma / sqrt(r), with delta0 from request.options' alpha0 and power).
 Simulation simulate(const SimulationRequest& request, const engine::SolutionFigures& planned);
 
+// ---------------------------------------------------------------------------------------------
+// The outputs.
+
+// Everything geofit3-design found beyond the view's figures of the plan.
+struct Report {
+  Targets targets;
+  double confidence = 0.95;  // of the ellipses the targets speak of
+  Assessment assessment;
+  Recommendation recommendation;  // no steps without candidates
+  bool dropped_asked = false;
+  std::vector<Step> dropped;
+  bool simulated = false;
+  Simulation simulation;
+};
+// The page's sections of the report (HTML) and its members of NAME-design.json (a JSON object):
+// `targets` (asked and failing), `recommendation`, `dropped`, `simulation`.
+std::string report_sections(const Report& report, const engine::PlannedProject& plan);
+std::string report_json(const Report& report, const engine::PlannedProject& plan);
+// NEW.obn of the chosen plan: NAME.obn with the computed values, without the dropped records,
+// with the recommended candidates behind it in the order chosen.
+std::string chosen_plan(const engine::PlannedProject& plan, const Report& report);
+
 // geofit3-design with its command line (argc, argv as main has them); main is this call.
 int design_command(int argc, char** argv);
 

@@ -122,7 +122,8 @@ std::string with_values(std::string_view obn, const std::vector<ObservationRecor
 // The pre-analysis of a planned project (its NAME.obn with computed values): the adjustment with
 // the a-priori variance factor 1, and the cofactor matrix Q of the coordinate unknowns (cm^2 per
 // unit weight), packed by rows: Q(p, q), 1 <= q <= p <= 3 stations, at p (p - 1) / 2 + q - 1.
-// Exact zeros in the rows and columns of fixed coordinates.
+// Exact zeros in the rows and columns of fixed coordinates. Throws Refused, also where the datum
+// leaves the network undetermined or its dialog refuses an answer.
 struct PreAnalysis {
   Adjustment adjustment;
   std::vector<double> cofactor;

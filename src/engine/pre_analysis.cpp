@@ -12,8 +12,10 @@
 #include <string>
 
 #include "formats/formats.h"
+#include "state/failure.h"
 #include "state/globals.h"
 #include "state/scratch.h"
+#include "platform/console.h"
 #include "driver/run.h"
 #include "engine/engine.h"
 
@@ -150,12 +152,19 @@ PlannedProject planned_project(const std::string& name, const std::string& cor, 
 PreAnalysis pre_analysis(const std::string& name, const std::string& cor, const std::string& planned_obn,
                          const std::string& answers, const Pairs& pairs) {
   PreAnalysis out;
-  out.adjustment = adjust_project(name, cor, planned_obn, answers, pairs, true, [&] {
-    if (nc != 0) return;
-    out.cofactor.resize(static_cast<size_t>(n2) * (n2 + 1) / 2);
-    for (long p = 1; p <= n2; ++p)
-      for (long q = 1; q <= p; ++q) out.cofactor[static_cast<size_t>(idx(p, q) - 1)] = static_cast<double>(n[idx(p, q)]);
-  });
+  try {
+    out.adjustment = adjust_project(name, cor, planned_obn, answers, pairs, true, [&] {
+      if (nc != 0) return;
+      out.cofactor.resize(static_cast<size_t>(n2) * (n2 + 1) / 2);
+      for (long p = 1; p <= n2; ++p)
+        for (long q = 1; q <= p; ++q) out.cofactor[static_cast<size_t>(idx(p, q) - 1)] = static_cast<double>(n[idx(p, q)]);
+    });
+  } catch (const Failure& failure) {
+    throw Refused("the plan cannot be adjusted with this datum: " + failure.message);
+  } catch (const con::RunEnd& end) {
+    // The datum's dialog asked again: it refused an answer.
+    throw Refused("the plan cannot be adjusted with this datum (the adjustment asked: " + end.question + ")");
+  }
   return out;
 }
 

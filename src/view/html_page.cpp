@@ -330,7 +330,7 @@ size_t drawn_pairs(const SolutionAnalysis& sa, const Options& o, bool labels) {
 std::string ellipse_caption(const SolutionAnalysis& sa, const Options& o) {
   std::string t;
   if (o.confidence > 0) {
-    const int f = sa.solution->statistics.dof;
+    const int f = o.pre_analysis ? 0 : sa.solution->statistics.dof;
     put(t, "%s %% confidence ellipses, k = %.3f from ", fixed(o.confidence * 100, 1).c_str(), sa.ellipse_factor);
     if (f > 0)
       put(t, "F(%s; 2, %d)", fixed(o.confidence, 3).c_str(), f);
@@ -915,7 +915,7 @@ const char* const style_sheet =
     "#relative:not(:checked)~* label[for=relative]::before{content:'\\2610  '}"
     ".panels{display:flex;flex-wrap:wrap;gap:10px 28px;align-items:flex-start}.panel{max-width:620px;font-size:13px}"
     ".panel table{margin-top:2px}.panel th{text-align:left;font-weight:normal;padding:1px 8px 1px 0}"
-    ".panel td{text-align:right}.panel th,.panel td{white-space:nowrap}table.list td.l{text-align:left}.warn{color:#b00000;font-weight:bold}";
+    ".panel td{text-align:right}.panel th,.panel td{white-space:nowrap}table.list td.l{text-align:left}.warn{color:#b00000;font-weight:bold}.good{color:#006400;font-weight:bold}";
 
 }  // namespace
 

@@ -207,8 +207,10 @@ std::string json_results(const Analysis& a, const std::string& more) {
   for (const SolutionAnalysis& sa : a.solutions) solutions.push_back(solution_json(a, sa));
   j["solutions"] = std::move(solutions);
   j["pre_analysis"] = a.options.pre_analysis;
-  if (!more.empty())
-    for (auto& [key, value] : json::parse(more).items()) j[key] = value;
+  if (!more.empty()) {
+    const json members = json::parse(more);
+    for (const auto& [key, value] : members.items()) j[key] = value;
+  }
   without_negative_zeros(j);
   return j.dump() + "\n";
 }

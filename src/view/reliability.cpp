@@ -37,7 +37,8 @@ Reliability reliability(const Solution& solution, const engine::SolutionFigures&
     rel.redundancy = fig.redundancy;
     if (fig.redundancy >= unchecked_below) {
       const double root = std::sqrt(fig.redundancy);
-      rel.w = o.error / (fig.sigma * root);
+      // A plan has no residuals, so no w.
+      if (!options.pre_analysis) rel.w = o.error / (fig.sigma * root);
       rel.mdb = r.delta0 * fig.sigma / root;
       rel.external_station = fig.external_station;
       rel.external_mm = r.delta0 * fig.external_mm;

@@ -137,7 +137,7 @@ TEST(ManPages, HaveTheSectionsAReaderLooksForAndTheVersion) {
     for (const char* scratch : {"tempora1", "tempora5", "c_____22", "contest"})
       EXPECT_NE(files.find(scratch), std::string::npos) << page << ": " << scratch;
   }
-  EXPECT_EQ(names, (std::set<std::string>{"geofit3", "geofit3-next", "geofit3-view"}));
+  EXPECT_EQ(names, (std::set<std::string>{"geofit3", "geofit3-design", "geofit3-next", "geofit3-view"}));
 }
 
 // A reading of the parsers on a page and a help text of their own, so that the comparison
