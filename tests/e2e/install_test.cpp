@@ -30,8 +30,9 @@ std::set<std::string> package_files(const std::vector<std::string>& programs) {
     expected.insert("usr/bin/" + program);
     expected.insert(man1 + program + ".1.gz");
   }
-  for (const char* name : {"README.md.gz", "changelog.gz", "copyright", "examples/HILLNET.cor",
-                           "examples/HILLNET.obn", "examples/HILLNET-view.png"})
+  for (const char* name : {"README.md.gz", "changelog.gz", "copyright", "examples/HILLNET.cor", "examples/HILLNET.obn",
+                           "examples/HILLNET-view.png", "examples/PLANNET.cor", "examples/PLANNET.obn",
+                           "examples/PLANNET.cand", "examples/PLANNET-design.png"})
     expected.insert(doc + name);
   return expected;
 }
