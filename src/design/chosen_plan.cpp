@@ -7,20 +7,8 @@ namespace geofit::design {
 
 std::string chosen_plan(const engine::PlannedProject& plan, const Report& report) {
   std::set<int> dropped;
-  for (const Step& step : report.dropped) dropped.insert(step.index);
-  const std::string& text = plan.observation_text;
-  std::string out;
-  size_t at = 0;
-  // A dropped record goes with its line end; every other byte of the file stays.
-  for (size_t k = 0; k < plan.observations.size(); ++k) {
-    if (!dropped.count(static_cast<int>(k))) continue;
-    const ObservationRecord& o = plan.observations[k];
-    out.append(text, at, o.begin - at);
-    at = o.end;
-    if (at < text.size() && text[at] == '\r') ++at;
-    if (at < text.size() && text[at] == '\n') ++at;
-  }
-  out.append(text, at, std::string::npos);
+  for (const Step& step : report.dropped) dropped.insert(step.index + 1);
+  std::string out = results::without_records(plan.observation_text, plan.observations, dropped);
   if (!out.empty() && out.back() != '\n') out += '\n';
   for (const Step& step : report.recommendation.steps)
     for (int k : {step.index, step.with})

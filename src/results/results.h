@@ -4,6 +4,7 @@
 #pragma once
 #include <cmath>
 #include <limits>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -153,6 +154,12 @@ Run read_run(const std::string& dir, const std::string& name);
 // link taken from the link's own directory), existing or to be made. False, with errno, when the
 // chain is a loop or longer than the kernel follows in one path, or a link cannot be read.
 bool final_file(const std::string& path, std::string& file);
+// The observation file `text` (its records as its check read them) without the records numbered
+// in `dropped` (1-based, in file order): a record alone on its lines goes with its lines, one that
+// shares a line with another goes alone; every other byte is kept.
+std::string without_records(const std::string& text, const std::vector<ObservationRecord>& records,
+                            const std::set<int>& dropped);
+
 // One file of a companion's output: where it goes and its text.
 struct Output {
   std::string path, text;
