@@ -104,6 +104,15 @@ inline SolvedPlan solve_plan(const std::string& cor, const std::string& obn, con
   return s;
 }
 
+// The largest station ellipse and the smallest redundancy number of a fresh solution.
+inline double worst_ellipse(const SolvedPlan& s) {
+  double worst = 0;
+  for (double e : s.ellipse_mm)
+    if (given(e)) worst = std::max(worst, e);
+  return worst;
+}
+inline double least_redundancy(const SolvedPlan& s) { return *std::min_element(s.redundancy.begin(), s.redundancy.end()); }
+
 // The loads of every item of the targets in a fresh solution: value over target (target over
 // value for a redundancy number, floored at view::unchecked_below, as is the MDB's).
 inline std::vector<double> loads(const SolvedPlan& s, const design::Targets& t) {

@@ -56,6 +56,31 @@ void expect_prediction_is(const design::PlanState& state, const design::Change& 
   }
 }
 
+// The items that a change brings, its pairs that no observation joins yet and its rows'
+// redundancy numbers and MDB, have the loads of the same items solved again; the count of its
+// new pairs.
+int expect_joined_items_are(const design::PlanState& state, const design::Change& change, const SolvedPlan& fresh) {
+  design::Targets t;
+  t.relative_mm = 1, t.relative_ppm = 1;
+  t.min_redundancy = 0.5;
+  for (int type = 1; type <= 6; ++type) t.max_mdb[type] = 1;
+  std::vector<double> expected;
+  int pairs = 0;
+  for (size_t p = 0; p < fresh.pairs.size(); ++p)
+    if (state.pair_of(state.station_index(fresh.pairs[p][0]), state.station_index(fresh.pairs[p][1])) < 0) {
+      expected.push_back(fresh.pair_mm[p] / (1 + 1e-6 * fresh.pair_m[p] * 1000));
+      ++pairs;
+    }
+  const size_t planned = state.observations();
+  for (size_t k = planned; k < fresh.redundancy.size(); ++k) expected.push_back(0.5 / fresh.redundancy[k]);
+  for (size_t k = planned; k < fresh.redundancy.size(); ++k) expected.push_back(fresh.mdb[k] / 1);
+  const std::vector<design::Item> items = design::joined_items(state, t, change);
+  EXPECT_EQ(items.size(), expected.size());
+  for (size_t i = 0; i < std::min(items.size(), expected.size()); ++i)
+    EXPECT_NEAR(design::load(state, t, items[i], &change), expected[i], 1e-9 * expected[i]) << i;
+  return pairs;
+}
+
 // Candidates, each step one line, or two for a new direction set (station 2 has none in HILLNET).
 struct AddedCase {
   const char* name;
@@ -74,6 +99,7 @@ const AddedCase added_cases[] = {
 
 TEST(RankOneUpdate, AddingACandidateEqualsSolvingAgain) {
   const std::string cor = hillnet_cor(), obn = hillnet_obn();
+  int new_pairs = 0;
   for (const std::string& datum : {free_datum, fixed_datum})
     for (const AddedCase& c : added_cases) {
       SCOPED_TRACE(std::string(c.name) + (datum == free_datum ? ", free network" : ", fixed coordinates"));
@@ -91,12 +117,14 @@ TEST(RankOneUpdate, AddingACandidateEqualsSolvingAgain) {
         const design::Change change = pair ? state.adding(rows[next], rows[next + 1]) : state.adding(rows[next]);
         next += pair ? 2 : 1;
         expect_prediction_is(state, change, fresh);
+        new_pairs += expect_joined_items_are(state, change, fresh);
         state.apply(change);
         std::vector<int> order;
         for (int k = 0; k < state.observations(); ++k) order.push_back(k);
         expect_state_is(state, fresh, order);
       }
     }
+  EXPECT_GT(new_pairs, 0);
 }
 
 // Planned observations removed, by their 0-based line in HILLNET.obn.
