@@ -4,6 +4,7 @@
 // simulation that checks the statistics themselves.
 #pragma once
 #include <array>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,10 @@ Network planned_network(const engine::PreAnalysis& pre, const engine::PlannedPro
 // The figures the targets look at, for one state of the plan: the largest confidence semi-major
 // axis of any station (mm), the relative one of the observed pair that comes nearest to (or goes
 // furthest beyond) its tolerance (mm; without a tolerance the largest), the smallest redundancy
-// number, the largest MDB of each observation type (error unit; none for a type the plan lacks).
+// number, the largest MDB of each observation type (error unit; none for a type the plan lacks,
+// inf where one of its observations has none, a redundancy number below view::unchecked_below).
+// Observations are numbered in the plan's order, the added candidates behind it in the order
+// added.
 struct PlanFigures {
   double worst_ellipse_mm = none;
   int worst_station = 0;
@@ -57,7 +61,8 @@ struct PlanFigures {
 };
 
 // One thing of the plan that fails a target, with how far: value and target in the target's
-// unit; excess = value / target - 1 (for the redundancy, target / value - 1; inf where r = 0).
+// unit; excess = value / target - 1 (for the redundancy, target / value - 1); inf where r is
+// below view::unchecked_below (the MDB's value is inf there too: it has none).
 struct Shortfall {
   std::string target;       // "ellipse", "relative", "redundancy", "mdb"
   int station = 0;          // ellipse: the station's code
@@ -146,5 +151,124 @@ std::string chosen_plan(const engine::PlannedProject& plan, const Report& report
 
 // geofit3-design with its command line (argc, argv as main has them); main is this call.
 int design_command(int argc, char** argv);
+
+}  // namespace geofit::design
+
+// ---------------------------------------------------------------------------------------------
+// The steps of the planning: the plan's cofactors under rank-one changes (no new inversion), and
+// the items of its targets.
+
+namespace geofit::design {
+
+// One observation added to the plan or removed from it, worked out but not yet made. With the
+// reduced row a~ (the direction set's orientation eliminated), u = Q a~^T is the response of the
+// coordinates, and Q' = Q + factor u u^T, each observation's cofactor q_k' = q_k + factor
+// cross_k^2 with cross_k = a~_k u + [same set] a_o,k orientation / set_normal; factor = -1 / d
+// for an addition (d = sigma^2 + its cofactor), +1 / d for a removal (d = sigma^2 - its
+// cofactor), 0 where nothing changes (a direction alone in its set).
+struct Change {
+  std::vector<double> u;  // by unknown - 1
+  double factor = 0;
+  int set = 0;            // the direction set of the observation; 0 for the other types
+  double orientation = 0, set_normal = 1;
+  // Added: the rows (a new set's first direction first) and their redundancy numbers after.
+  std::vector<const engine::EquationRow*> joined;
+  std::vector<double> joined_redundancy;
+  int removed = -1;  // removed: the observation (0-based, as PlanState numbers them)
+};
+
+// The plan as the planning changes it: Q of the coordinates (full, cm^2 per unit weight), every
+// observation's cofactor a Q_full a^T and reduced row, the direction sets' normals N_oo and
+// N_oc, and the observed pairs. Observations are numbered 0, 1, ... : the planned ones in file
+// order, then the added ones in the order added; a removed one keeps its number.
+class PlanState {
+ public:
+  // A pair of stations that observations join (from and to; an angle's from and third too),
+  // with the count of the observations in the plan that join it; by station index - 1.
+  struct Pair {
+    int i = 0, j = 0, count = 0;
+  };
+
+  explicit PlanState(const Network& network);
+  const Network& network() const { return network_; }
+  int unknowns() const { return n_; }
+  int observations() const { return static_cast<int>(observed_.size()); }
+  bool active(int k) const { return observed_[k].active; }
+  const engine::EquationRow& row(int k) const { return *observed_[k].row; }
+  int set_members(int set) const;
+  int station_index(int code) const;  // 0-based
+  double cofactor(long p, long q) const { return q_[(p - 1) * n_ + (q - 1)]; }
+  // Redundancy number 1 - q / sigma^2 of observation k, after `change` when given.
+  double redundancy(int k, const Change* change = nullptr) const;
+  // The horizontal covariance xx, yy, xy (mm^2) of station i, or with j >= 0 of the coordinate
+  // differences of stations i and j, after `change` when given (indices 0-based).
+  std::array<double, 3> horizontal(int i, int j, const Change* change = nullptr) const;
+  const std::vector<Pair>& pairs() const { return pairs_; }
+  int pair_of(int i, int j) const;  // the index of the pair, -1 where no observation joined it
+
+  // A candidate added: a direction joins its set in the plan (an empty set takes the direction
+  // alone and changes nothing but opens the set); a new set opened by two directions of its
+  // station: the first alone, then the second.
+  Change adding(const engine::EquationRow& row) const;
+  Change adding(const engine::EquationRow& first, const engine::EquationRow& second) const;
+  // Observation k removed; its redundancy must be at least view::unchecked_below unless it is a
+  // direction alone in its set.
+  Change removing(int k) const;
+  void apply(const Change& change);
+
+ private:
+  struct Observed {
+    const engine::EquationRow* row = nullptr;
+    bool active = true;
+    double cofactor = 0;
+    std::vector<std::pair<int, double>> reduced;  // a~: (unknown, coefficient)
+  };
+  struct Set {
+    int members = 0;
+    double normal = 0;                             // N_oo
+    std::vector<std::pair<int, double>> coupling;  // N_oc by unknown, increasing
+    std::vector<int> observations;
+  };
+  std::vector<std::pair<int, double>> reduced_row(const engine::EquationRow& row) const;
+  double cross(int k, const Change& change) const;
+  void response(const std::vector<std::pair<int, double>>& reduced, std::vector<double>& u) const;
+  double dot(const std::vector<std::pair<int, double>>& reduced, const std::vector<double>& u) const;
+  void join_set(const engine::EquationRow& row, int k, double sign);
+  void reduce_set(int set);
+  void count_pairs(const engine::EquationRow& row, int by);
+  double fresh_cofactor(int k) const;
+
+  const Network& network_;
+  int n_ = 0;
+  std::vector<double> q_;  // Q(p, q) at (p - 1) n + q - 1
+  std::vector<Observed> observed_;
+  std::vector<Set> sets_;  // by set ordinal
+  std::vector<int> index_of_code_;
+  std::vector<Pair> pairs_;
+  std::map<std::pair<int, int>, int> pair_index_;
+};
+
+// One item of a target: a station's ellipse, an observed pair's relative ellipse, an
+// observation's redundancy number or MDB. index: the station (0-based), the pair of
+// PlanState::pairs(), or the observation; i, j: a pair's stations (a pair not yet observed has
+// index -1); an observation index at or past PlanState::observations() is the change's joined
+// row of that offset.
+struct Item {
+  enum Aim { ellipse, relative, redundancy, mdb } aim = ellipse;
+  int index = 0, i = 0, j = 0;
+};
+// The items of the targets asked for, in the order of the shortfalls: stations, pairs, the
+// observations' redundancy numbers, their MDB.
+std::vector<Item> target_items(const PlanState& state, const Targets& targets);
+// The items that a change adds: its joined rows' redundancy numbers and MDB, its pairs that no
+// observation of the plan joins yet.
+std::vector<Item> joined_items(const PlanState& state, const Targets& targets, const Change& change);
+// The load of an item, after `change` when given: its value over its target (for a redundancy
+// number the target over it), a redundancy number floored at view::unchecked_below so that the
+// load stays finite; above 1 where the item fails. excess = load - 1, margin = 1 - load.
+double load(const PlanState& state, const Targets& targets, const Item& item, const Change* change = nullptr);
+// The figures of the state, and what fails, worst first.
+PlanFigures plan_figures(const PlanState& state, const Targets& targets);
+std::vector<Shortfall> shortfalls(const PlanState& state, const Targets& targets);
 
 }  // namespace geofit::design
