@@ -4,7 +4,9 @@
 //
 // An addition only shrinks the cofactors (Q' = Q - u u^T / d), so an item that holds now holds
 // after it: a candidate's gain is the shortfall of the items that fail now, less theirs after
-// it, less the shortfall of the items it brings (its own redundancy and MDB, its new pairs). A
+// it. The items it brings (its own redundancy and MDB, its new pairs) count from the next step
+// on, like every item of the plan: counted in its own step, a new observation that is weak until
+// a second one controls it would bar the way to the pair that meets the targets. A
 // removal only widens them, so the dropping looks at every item, the tightest first, and gives
 // up on a removal as soon as one item leaves less margin than the best removal so far.
 #include <algorithm>
@@ -69,8 +71,7 @@ Recommendation recommend(const Network& network, const std::vector<engine::Equat
     double best = least_gain;
     Change chosen;
     auto consider = [&](int i, int j, Change change) {
-      const double after = total_excess(state, targets, failing, &change) +
-                           total_excess(state, targets, joined_items(state, targets, change), &change);
+      const double after = total_excess(state, targets, failing, &change);
       if (before - after > best) best = before - after, index = i, with = j, chosen = std::move(change);
     };
     for (int i = 0; i < static_cast<int>(candidates.size()); ++i) {
