@@ -115,15 +115,18 @@ inline double least_redundancy(const SolvedPlan& s) { return *std::min_element(s
 
 // The loads of every item of the targets in a fresh solution: value over target (target over
 // value for a redundancy number, floored at view::unchecked_below, as is the MDB's).
-inline std::vector<double> loads(const SolvedPlan& s, const design::Targets& t) {
+// With `of`, only the items that plan `of` has (its pairs and observations; a plan with more
+// observations appended to it).
+inline std::vector<double> loads(const SolvedPlan& s, const design::Targets& t, const SolvedPlan* of = nullptr) {
   std::vector<double> out;
   if (given(t.ellipse_mm))
     for (double a : s.ellipse_mm)
       if (given(a)) out.push_back(a / t.ellipse_mm);
   if (given(t.relative_mm))
     for (size_t p = 0; p < s.pair_mm.size(); ++p)
-      out.push_back(s.pair_mm[p] / (t.relative_mm + t.relative_ppm * 1e-6 * s.pair_m[p] * 1000));
-  for (size_t k = 0; k < s.redundancy.size(); ++k) {
+      if (!of || std::find(of->pairs.begin(), of->pairs.end(), s.pairs[p]) != of->pairs.end())
+        out.push_back(s.pair_mm[p] / (t.relative_mm + t.relative_ppm * 1e-6 * s.pair_m[p] * 1000));
+  for (size_t k = 0; k < (of ? of->redundancy.size() : s.redundancy.size()); ++k) {
     const double r = std::max(s.redundancy[k], view::unchecked_below);
     if (given(t.min_redundancy)) out.push_back(t.min_redundancy / r);
     const engine::EquationRow& row = s.project.rows[k];
@@ -133,9 +136,9 @@ inline std::vector<double> loads(const SolvedPlan& s, const design::Targets& t) 
 }
 
 // The sum of the excess of the failing items; the least margin of all.
-inline double total_excess(const SolvedPlan& s, const design::Targets& t) {
+inline double total_excess(const SolvedPlan& s, const design::Targets& t, const SolvedPlan* of = nullptr) {
   double sum = 0;
-  for (double l : loads(s, t)) sum += std::max(0.0, l - 1);
+  for (double l : loads(s, t, of)) sum += std::max(0.0, l - 1);
   return sum;
 }
 inline double least_margin(const SolvedPlan& s, const design::Targets& t) {

@@ -118,7 +118,8 @@ TEST(CandidateRanking, TargetsThatNoCandidateMeetsStopUnmet) {
 }
 
 // With targets of every kind, the first choice is the candidate that, added and solved again,
-// gains most: its own redundancy number, MDB and new pairs count too.
+// gains most on the items of the plan (its own redundancy number, MDB and new pairs count from
+// the next step on).
 TEST(CandidateRanking, TheFirstChoiceGainsMostSolvedAgain) {
   const std::vector<std::string> candidates = {
       "1 6 0 0 0.5 3 0 0\n",   "1 6 0 0 3.0 3 0 0\n",   "2 4 0 0 0.5 4 0 0\n",    "5 9 15 0 5.0 1 0 0\n",
@@ -156,7 +157,8 @@ TEST(CandidateRanking, TheFirstChoiceGainsMostSolvedAgain) {
       for (int j = i == 4 ? 5 : -1; j <= (i == 4 ? 5 : -1); ++j) {
         if (i == 5) continue;  // station 2's second direction: with the first only
         const std::string added = candidates[i] + (j < 0 ? "" : candidates[j]);
-        const double gain = before - total_excess(solve_plan(hillnet_cor(), hillnet_obn() + added, fixed_datum), c.targets);
+        const double gain =
+            before - total_excess(solve_plan(hillnet_cor(), hillnet_obn() + added, fixed_datum), c.targets, &plan);
         if (gain > most * (1 + 1e-9)) most = gain, best_i = i, best_j = j;
       }
     EXPECT_EQ(rec.steps[0].index, best_i);
