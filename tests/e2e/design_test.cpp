@@ -63,6 +63,16 @@ TEST_F(DesignRun, ThePlanItsFailuresAndTheRecommendationAsPageJsonAndProject) {
   EXPECT_EQ(k["solutions"][0]["observations"].size(), plan["observations"].size() + j["recommendation"].size());
 }
 
+// No candidate brings station 6's ellipse to 1 mm: the page and the JSON say so.
+TEST_F(DesignRun, TargetsThatTheCandidatesCannotMeetAreSaidToBeSo) {
+  ASSERT_EQ(design({"PLAN", "--free", "--candidates", "PLAN.cand", "--target-ellipse", "1", "--json"}).status, 0);
+  EXPECT_NE(dir.read("PLAN-design.html").find("The candidates cannot meet every target"), std::string::npos);
+  const nlohmann::json j = nlohmann::json::parse(dir.read("PLAN-design.json"));
+  EXPECT_FALSE(j["recommendation_met"].get<bool>());
+  EXPECT_FALSE(j["targets"]["met"].get<bool>());
+  EXPECT_GT(j["recommendation"].back()["worst_ellipse_mm"].get<double>(), 1.0);
+}
+
 TEST_F(DesignRun, UsageErrorsWriteNothing) {
   const std::set<std::string> before = dir.files();
   const std::vector<std::vector<std::string>> cases = {
