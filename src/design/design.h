@@ -102,10 +102,13 @@ std::vector<Step> drop_redundant(const Network& network, const std::vector<engin
                                  const std::vector<Step>& added, const Targets& targets);
 
 // One observed share of the simulation with its two-sided 95 % binomial (Clopper-Pearson)
-// interval and the share the statistics promise.
+// interval and the share the statistics promise. The interval is taken at the effective count of
+// independent trials: the trials, or fewer where they come in clusters that vary together (the
+// stations of one set share its variance factor and its errors).
 struct Share {
   long hits = 0, trials = 0;
   double share = none, lower = none, upper = none, expected = none;
+  double effective_trials = none;
 };
 struct Simulation {
   int sets = 0;
@@ -151,6 +154,43 @@ std::string chosen_plan(const engine::PlannedProject& plan, const Report& report
 
 // geofit3-design with its command line (argc, argv as main has them); main is this call.
 int design_command(int argc, char** argv);
+
+// ---------------------------------------------------------------------------------------------
+// The simulation in its steps: the sets drawn and adjusted, then their shares counted.
+
+// One simulated set as its adjustment left it: for every station free in x and y (in the order of
+// the coordinate file) the squared distance of its true horizontal position from the adjusted one
+// in the metric of the a-posteriori covariance, d' C^-1 d; the same in 3-D for every station free
+// in x, y and z (NaN where C is not positive definite); the degrees of freedom; the variance
+// test's verdict and whether data snooping flagged the planted error, 1 or 0 (-1 where the test
+// is not defined or no observation can take an error).
+struct SimulatedSet {
+  int dof = 0;
+  std::vector<double> horizontal, spatial;
+  int variance_accepted = -1, detected = -1;
+  bool operator==(const SimulatedSet&) const = default;
+};
+// d' C^-1 d of the first `dim` coordinates (2 or 3) of a station: d the adjusted position less
+// `truth` (m) in mm, C its covariance (mm^2); NaN where C is not positive definite.
+double squared_distance(const results::StationResult& station, const std::array<long double, 3>& truth, int dim);
+// The sets of `request`, shared among `workers` processes (1: this process alone); the same sets
+// for every count of workers. Throws Refused naming the set whose adjustment failed.
+std::vector<SimulatedSet> simulated_sets(const SimulationRequest& request, const engine::SolutionFigures& planned,
+                                         int workers);
+// The factor from a standard region to the confidence region of probability p with f degrees of
+// freedom; the ellipsoid's: sqrt(3 F(p; 3, f)), or sqrt(chi-square(p; 3)) where f = 0.
+using RegionFactor = double (*)(double p, int dof);
+double ellipsoid_factor(double p, int dof);
+// The shares of the sets, each region scaled by its factor at the set's degrees of freedom (a
+// test plants a wrong factor to see it caught).
+Simulation shares(const SimulationRequest& request, const std::vector<SimulatedSet>& sets,
+                  RegionFactor ellipse = view::confidence_factor, RegionFactor ellipsoid = ellipsoid_factor);
+// `hits` of `trials` with the two-sided 95 % Clopper-Pearson interval (none without trials).
+Share binomial_share(long hits, long trials, double expected);
+// The same for trials in clusters (hits and trials of each): the interval at the effective count
+// of trials p (1 - p) / v of Korn and Graubard, v the variance of the share from the spread of
+// the clusters' shares, never more than the trials.
+Share clustered_share(const std::vector<std::array<long, 2>>& clusters, double expected);
 
 }  // namespace geofit::design
 
