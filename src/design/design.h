@@ -116,7 +116,8 @@ struct Simulation {
   Share ellipse_coverage;      // true positions inside their confidence ellipses (every station)
   Share ellipsoid_coverage;    // inside their confidence ellipsoids
   Share variance_test_accepted;
-  Share detected;              // the planted error of one MDB flagged by data snooping
+  // The planted error of one MDB flagged by data snooping; expected: snooping_power, not beta0.
+  Share detected;
 };
 struct SimulationRequest {
   std::string name, cor, planned_obn;  // the planned project with computed values
@@ -181,10 +182,16 @@ std::vector<SimulatedSet> simulated_sets(const SimulationRequest& request, const
 // freedom; the ellipsoid's: sqrt(3 F(p; 3, f)), or sqrt(chi-square(p; 3)) where f = 0.
 using RegionFactor = double (*)(double p, int dof);
 double ellipsoid_factor(double p, int dof);
+// The power of data snooping's test of one observation, two-sided at level alpha0 against
+// Student's t with f - 1 degrees of freedom, for an error of delta0 of its standard deviations:
+// the non-central t of the externally studentised residual. Near beta0 only for large f.
+double snooping_power(double alpha0, double delta0, int dof);
 // The shares of the sets, each region scaled by its factor at the set's degrees of freedom (a
-// test plants a wrong factor to see it caught).
+// test plants a wrong factor to see it caught); `observations`, the plan's count, sets the level
+// of the planted error's test and so its promise (none without it).
 Simulation shares(const SimulationRequest& request, const std::vector<SimulatedSet>& sets,
-                  RegionFactor ellipse = view::confidence_factor, RegionFactor ellipsoid = ellipsoid_factor);
+                  RegionFactor ellipse = view::confidence_factor, RegionFactor ellipsoid = ellipsoid_factor,
+                  size_t observations = 0);
 // `hits` of `trials` with the two-sided 95 % Clopper-Pearson interval (none without trials).
 Share binomial_share(long hits, long trials, double expected);
 // The same for trials in clusters (hits and trials of each): the interval at the effective count

@@ -252,7 +252,7 @@ int design_command(int argc, char** argv) {
     report.dropped_asked = drop_redundant_given;
     if (drop_redundant_given) report.dropped = drop_redundant(network, plan.candidate_rows, report.recommendation.steps, targets);
     if (sets > 0) {
-      SimulationRequest request{name, cor, plan.observation_text, answers, static_cast<int>(sets),
+      SimulationRequest request{name, cor, plan.observation_text, engine::datum_answers(datum), static_cast<int>(sets),
                                 static_cast<unsigned long>(seed_value), options.confidence, options};
       report.simulation = simulate(request, pre.adjustment.figures.at(0));
       report.simulated = true;

@@ -176,7 +176,11 @@ void write_simulation(std::string& out, const Simulation& sim) {
   write_share(out, "true positions inside their confidence ellipsoids", sim.ellipsoid_coverage);
   write_share(out, "global tests of the variance factor accepted", sim.variance_test_accepted);
   write_share(out, "a planted error of one MDB found by data snooping", sim.detected);
-  out += "</table></section>";
+  out += "</table><p class=\"rule\">Expected: the confidence of the regions; 1 \u2212 \u03b1 for the variance "
+         "test; for the planted error the power of the test data snooping makes, Student's t with f \u2212 1 "
+         "degrees of freedom, which comes near the MDB's \u03b2\u2080 (a test with \u03c3\u2080 known) only "
+         "when f is large. The interval is the 95\u00a0% Clopper\u2013Pearson interval, at fewer trials where "
+         "the stations of one set vary together.</p></section>";
 }
 
 }  // namespace

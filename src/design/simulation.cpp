@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include <boost/math/distributions/non_central_t.hpp>
 #include <boost/math/special_functions/beta.hpp>
 
 #include "state/failure.h"
@@ -55,6 +56,13 @@ double normal(std::mt19937_64& draws) {
   const double u = 1 - uniform(draws);  // (0, 1]: the logarithm is finite
   const double v = uniform(draws);
   return std::sqrt(-2 * std::log(u)) * std::cos(two_pi * v);
+}
+
+// The level of one observation's test without a snooping run to take it from: the Sidak level
+// of alpha over all the n observations, as the view's reliability takes it.
+double test_level(const SimulationRequest& request, size_t n) {
+  if (request.options.alpha0 > 0) return request.options.alpha0;
+  return -std::expm1(std::log1p(-request.options.alpha) / static_cast<double>(n));
 }
 
 // What every set of a simulation shares.
@@ -81,11 +89,7 @@ Experiment experiment(const SimulationRequest& request, const engine::SolutionFi
   if (planned.observations.size() != e.records.size())
     throw Refused("the pre-analysis has " + std::to_string(planned.observations.size()) + " observations, the plan " +
                   std::to_string(e.records.size()));
-  // The level of one observation's test without a snooping run to take it from: the Sidak level
-  // of alpha over all the observations, as the view's reliability takes it.
-  const double n = static_cast<double>(e.records.size());
-  const double alpha0 = request.options.alpha0 > 0 ? request.options.alpha0 : -std::expm1(std::log1p(-request.options.alpha) / n);
-  const double delta0 = view::non_centrality(alpha0, request.options.power);
+  const double delta0 = view::non_centrality(test_level(request, e.records.size()), request.options.power);
   for (size_t k = 0; k < e.records.size(); ++k) {
     const engine::ObservationFigures& o = planned.observations[k];
     const bool checked = o.redundancy >= view::unchecked_below;
@@ -410,7 +414,7 @@ Share clustered_share(const std::vector<std::array<long, 2>>& clusters, double e
 }
 
 Simulation shares(const SimulationRequest& request, const std::vector<SimulatedSet>& sets, RegionFactor ellipse,
-                  RegionFactor ellipsoid) {
+                  RegionFactor ellipsoid, size_t observations) {
   std::vector<std::array<long, 2>> ellipses, ellipsoids;
   long accepted = 0, tested = 0, detected = 0, planted = 0;
   for (const SimulatedSet& s : sets) {
@@ -430,15 +434,29 @@ Simulation shares(const SimulationRequest& request, const std::vector<SimulatedS
   out.ellipse_coverage = clustered_share(ellipses, request.confidence);
   out.ellipsoid_coverage = clustered_share(ellipsoids, request.confidence);
   out.variance_test_accepted = binomial_share(accepted, tested, 1 - request.options.alpha);
-  out.detected = binomial_share(detected, planted, request.options.power);
+  // What data snooping promises for an error of one MDB: the power of its own test, Student's t
+  // with f - 1 degrees of freedom, which reaches the MDB's beta0 (a normal test) only for large f.
+  const double alpha0 = test_level(request, observations);
+  const int f = sets.empty() ? 0 : sets.front().dof;
+  const double promised = f > 1 && observations > 0
+                              ? snooping_power(alpha0, view::non_centrality(alpha0, request.options.power), f)
+                              : results::none;
+  out.detected = binomial_share(detected, planted, promised);
   return out;
+}
+
+double snooping_power(double alpha0, double delta0, int dof) {
+  const double critical = view::student_t_quantile(1 - alpha0 / 2, dof - 1);
+  const boost::math::non_central_t t(dof - 1, delta0);
+  return boost::math::cdf(boost::math::complement(t, critical)) + boost::math::cdf(t, -critical);
 }
 
 Simulation simulate(const SimulationRequest& request, const engine::SolutionFigures& planned) {
   cpu_set_t cpus;
   CPU_ZERO(&cpus);
   const int processors = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
-  return shares(request, simulated_sets(request, planned, processors));
+  return shares(request, simulated_sets(request, planned, processors), view::confidence_factor, ellipsoid_factor,
+                planned.observations.size());
 }
 
 }  // namespace geofit::design

@@ -63,6 +63,8 @@ std::string first_difference(const results::Report& printed, const results::Repo
 // The answers that the dialogs of a run get for the report's datum, data snooping and
 // constraints, in the form a piped run reads them.
 std::string run_answers(const results::Report& report);
+// The answers of the reference-frame dialog alone, the first of run_answers.
+std::string datum_answers(const results::Report& report);
 
 // ---------------------------------------------------------------------------------------------
 // Projects given as texts: a planned network (the pre-analysis) and simulated observations.

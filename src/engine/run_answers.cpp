@@ -12,7 +12,7 @@ constexpr int fix_type[8] = {0, 1, 2, 4, 3, 5, 6, 7};
 
 }  // namespace
 
-std::string run_answers(const results::Report& report) {
+std::string datum_answers(const results::Report& report) {
   std::string in;
   if (report.free_network) {
     in += "2\n";
@@ -22,6 +22,11 @@ std::string run_answers(const results::Report& report) {
       in += std::to_string(point.code) + "\n" + std::to_string(fix_type[point.fixed & 7]) + "\n";
     in += "0\n";
   }
+  return in;
+}
+
+std::string run_answers(const results::Report& report) {
+  std::string in = datum_answers(report);
   in += !report.solutions.empty() && report.solutions[0].snooping ? "y\n" : "n\n";
   for (size_t k = 1; k < report.solutions.size(); ++k) {
     const results::Constraint& c = report.solutions[k].constraints.back();

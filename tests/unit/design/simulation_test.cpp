@@ -95,7 +95,8 @@ TEST(Simulation, TheSharesHoldWhatTheStatisticsPromise) {
   const int f = sets[0].dof;
   ASSERT_EQ(p.planned().observations.size(), 112u);
   ASSERT_EQ(f, 80);
-  const design::Simulation s = design::shares(p.request, sets);
+  const design::Simulation s =
+      design::shares(p.request, sets, geofit::view::confidence_factor, design::ellipsoid_factor, 112);
   EXPECT_EQ(s.sets, 500);
   EXPECT_EQ(s.seed, 21u);
   EXPECT_EQ(s.ellipse_coverage.trials, 9 * 500);
@@ -107,7 +108,6 @@ TEST(Simulation, TheSharesHoldWhatTheStatisticsPromise) {
   EXPECT_TRUE(sim_holds(s.variance_test_accepted, 0.95)) << s.variance_test_accepted.share;
   EXPECT_EQ(s.ellipse_coverage.expected, 0.95);
   EXPECT_EQ(s.variance_test_accepted.expected, 0.95);
-  EXPECT_EQ(s.detected.expected, 0.80);
 
   const double n = 112, alpha0 = 1 - std::pow(0.95, 1 / n);
   const boost::math::normal z;
@@ -116,6 +116,8 @@ TEST(Simulation, TheSharesHoldWhatTheStatisticsPromise) {
   const boost::math::non_central_t t(f - 1, delta0);
   const double power = boost::math::cdf(boost::math::complement(t, critical)) + boost::math::cdf(t, -critical);
   EXPECT_TRUE(sim_holds(s.detected, power)) << s.detected.share << " against " << power;
+  EXPECT_NEAR(s.detected.expected, power, 1e-9);
+  EXPECT_LT(power, 0.80);
 
   struct Wrong {
     const char* what;
