@@ -90,6 +90,23 @@ bool whole_option(const char* text, long low, long high, long& value) {
   return end != text && *end == '\0' && errno == 0 && value >= low && value <= high;
 }
 
+// A free network's inner constraints follow its datum defect, which the kinds of observation
+// decide (no distance: no scale; nothing but distances: no height and no orientation). A
+// candidate that would change it changes the constraints, which no rank-one update of the plan
+// can follow: it is refused with its line.
+void refuse_new_defect(const geofit::engine::PlannedProject& plan, const std::string& file) {
+  using namespace geofit;
+  auto scale = [](int code) { return code == horizontal_distance || code == spatial_distance; };
+  bool has_scale = false, has_other = false;
+  for (const ObservationRecord& o : plan.observations) (scale(o.code) ? has_scale : has_other) = true;
+  for (const ObservationRecord& o : plan.candidates)
+    if (scale(o.code) ? !has_scale : !has_other)
+      refuse_line(file, o.line,
+                  std::string("a ") + results::type_name(o.code) + " would change the datum defect of the free network, " +
+                      (has_scale ? "which has nothing but distances" : "which has no distance") +
+                      ": plan one such observation in the project instead");
+}
+
 // The fix types of the reference-frame dialog as the coordinates they hold (bits x 1, y 2, z 4).
 constexpr int fixed_axes[8] = {0, 1, 2, 4, 3, 5, 6, 7};
 
@@ -204,6 +221,9 @@ int design_command(int argc, char** argv) {
     return usage_error(std::string(candidates_file.empty() ? "--drop-redundant" : "--candidates") +
                        " needs a target: --target-ellipse, --target-relative, --min-redundancy or --max-mdb");
   if (seed_given && sets == 0) return usage_error("--seed needs --simulate");
+  // The page tests the observed pairs against the relative target as the view tests a tolerance.
+  if (results::given(targets.relative_mm))
+    options.tolerance_mm = targets.relative_mm, options.tolerance_ppm = targets.relative_ppm;
   const auto [dir, name] = results::project_path(argv[optind]);
   if (name.empty()) return usage_error("no project NAME");
   const std::string base = results::in_dir(dir, name);
@@ -237,6 +257,7 @@ int design_command(int argc, char** argv) {
       if (!codes.count(p.code))
         throw results::Refused("--fix " + std::to_string(p.code) + ": station " + std::to_string(p.code) + " is not in " +
                                name + ".cor");
+    if (datum.free_network) refuse_new_defect(plan, candidates_file);
     const std::string answers = engine::run_answers(datum);
     const engine::PreAnalysis pre =
         engine::pre_analysis(name, cor, plan.observation_text, answers, view::joined_pairs(plan.observations));

@@ -16,7 +16,7 @@ json number(double v) { return results::given(v) && std::isfinite(v) ? json(v) :
 json mdb_json(const std::array<double, 7>& mdb) {
   json j = json::object();
   for (int t = 1; t <= results::observation_types; ++t)
-    if (results::given(mdb[static_cast<size_t>(t)])) j[std::to_string(t)] = mdb[static_cast<size_t>(t)];
+    if (results::given(mdb[static_cast<size_t>(t)])) j[std::to_string(t)] = number(mdb[static_cast<size_t>(t)]);
   return j;
 }
 
@@ -38,7 +38,7 @@ json targets_json(const Report& report) {
                 {"max_mdb", mdb_json(t.max_mdb)}};
   json failing = json::array();
   for (const Shortfall& f : report.assessment.failing) {
-    json item = {{"target", f.target}, {"value", f.value}, {"target_value", f.target_value}, {"excess", number(f.excess)}};
+    json item = {{"target", f.target}, {"value", number(f.value)}, {"target_value", f.target_value}, {"excess", number(f.excess)}};
     if (f.target == "ellipse") {
       item["station"] = f.station;
     } else {

@@ -23,8 +23,10 @@ std::string mdb_text(const std::array<double, 7>& mdb) {
   std::string text;
   for (int t = 1; t <= results::observation_types; ++t)
     if (results::given(mdb[static_cast<size_t>(t)]))
-      text += (text.empty() ? "" : ", ") + std::to_string(t) + ": " + results::fixed(mdb[static_cast<size_t>(t)], 1) +
-              "\u00a0" + results::error_unit(t);
+      text += (text.empty() ? "" : ", ") + std::to_string(t) + ": " +
+              (std::isfinite(mdb[static_cast<size_t>(t)])
+                   ? results::fixed(mdb[static_cast<size_t>(t)], 1) + "\u00a0" + results::error_unit(t)
+                   : std::string("none (uncontrolled)"));
   return text.empty() ? "-" : text;
 }
 

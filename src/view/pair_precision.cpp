@@ -62,7 +62,8 @@ engine::Pairs read_pairs(const std::string& path, const Run& run) {
 
 std::vector<PairPrecision> pair_precision(const Solution& solution, const engine::SolutionFigures& figures,
                                           const Options& options) {
-  const int dof = solution.statistics.dof;
+  // A plan's variance factor is known: its regions are chi-square's (f = 0).
+  const int dof = options.pre_analysis ? 0 : solution.statistics.dof;
   const double ellipse = options.confidence > 0 ? confidence_factor(options.confidence, dof) : 1;
   const double vertical = options.confidence > 0 ? interval_factor(options.confidence, dof) : 1;
   const double tested = options.tolerance_mm < 0 ? 0 : confidence_factor(options.confidence > 0 ? options.confidence : 0.95, dof);

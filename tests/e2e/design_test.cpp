@@ -114,6 +114,12 @@ TEST_F(DesignRun, RefusedInputsNameFileAndLineAndWriteNothing) {
   obn.replace(obn.find("1 5 0 0 0.3 3"), 13, "1 5 0 x 0.3 3");
   dir.write("BAD.obn", obn);
   dir.write("BAD.cand", "3 6 3 0 3 1 1.6 1.6\n3 9 0 0 0.3 3 0 0\n");
+  // Without distances the free plan has no scale: a candidate distance would give it one.
+  std::string angles;
+  for (size_t at = 0, end; (end = obn.find('\n', at)) != std::string::npos; at = end + 1)
+    if (obn.substr(at, end - at).find(" 0.3 3 ") == std::string::npos) angles += obn.substr(at, end - at + 1);
+  dir.write("ANGLES.cor", dir.read("PLAN.cor"));
+  dir.write("ANGLES.obn", angles);
   const std::set<std::string> before = dir.files();
   struct Case {
     std::vector<std::string> args;
@@ -125,6 +131,8 @@ TEST_F(DesignRun, RefusedInputsNameFileAndLineAndWriteNothing) {
       {{"PLAN", "--fix", "9:7"}, "geofit3-design: --fix 9: station 9 is not in PLAN.cor"},
       {{"PLAN", "--fix", "1:3"}, "geofit3-design: the plan cannot be adjusted with this datum: "},
       {{"NONE", "--free"}, "geofit3-design: NONE.cor"},
+      {{"ANGLES", "--free", "--candidates", "PLAN.cand", "--target-ellipse", "5"},
+       "geofit3-design: PLAN.cand line 2: a horizontal distance would change the datum defect of the free network"},
   };
   for (const Case& c : cases) {
     const CommandRun run = design(c.args);
