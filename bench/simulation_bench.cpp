@@ -79,8 +79,8 @@ int main(int argc, char** argv) {
     const design::Simulation simulation = design::simulate(request, planned);
     const double all_seconds = since(t0);
 
-    std::printf("geofit3-design --simulate %d on %d stations, %zu observations, free network; %d processors\n\n",
-                sets, count, plan.rows.size(), processors);
+    std::printf("geofit3-design --simulate %d on %d stations, %zu observations, free network (f = %d); %d processors\n\n",
+                sets, count, plan.rows.size(), alone.empty() ? 0 : alone[0].dof, processors);
     std::printf("  pre-analysis %.3f s, one adjustment %.3f s\n", pre_seconds, one_seconds);
     std::printf("  simulation: 1 worker %.2f s, %d workers %.2f s (limit %.0f s at 100 stations on 2 cores: %s)\n",
                 alone_seconds, processors, all_seconds, limit_seconds, all_seconds <= limit_seconds ? "ok" : "OVER");

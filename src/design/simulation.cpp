@@ -113,7 +113,8 @@ long double with_error(long double value, int code, double error) {
 // The first solution of the plan with the observed values `values`, as the program's own run
 // computes it, at full precision. The run's report is not read back (adjust_project does that for
 // a companion's page): its figures are these, and reading it would cost a tenth of the time.
-results::Solution first_solution(const Experiment& e, const std::vector<long double>& values, const std::string& answers) {
+results::Solution first_solution(const Experiment& e, const std::vector<long double>& values,
+                                 const std::string& answers) {
   engine::Repetition run =
       engine::repeat_run(e.name, e.cor, engine::with_values(e.obn, e.records, values), answers, {}, false, nullptr);
   return std::move(run.solutions.at(0).solution);
@@ -123,7 +124,8 @@ results::Solution first_solution(const Experiment& e, const std::vector<long dou
 SimulatedSet simulated_set(const Experiment& e, std::mt19937_64& draws) {
   std::vector<long double> values(e.records.size());
   for (size_t k = 0; k < values.size(); ++k)
-    values[k] = with_error(e.records[k].value, e.records[k].code, normal(draws) * static_cast<double>(e.records[k].mse));
+    values[k] =
+        with_error(e.records[k].value, e.records[k].code, normal(draws) * static_cast<double>(e.records[k].mse));
   const double pick = uniform(draws);
   const double sign = (draws() >> 63) != 0 ? 1 : -1;
 

@@ -82,12 +82,11 @@ double sim_planar_for_spatial(double p, int dof) { return geofit::view::confiden
 
 // K = 500 sets of the grid (two workers, 2 s): each share's interval holds its promise, and a
 // factor 10 % off, or the 2-D factor taken for the ellipsoids, moves the coverage out of its
-// interval. The detection's promise in a network this
-// small is the power of the test that data snooping makes, Student's t with f - 1 degrees of
-// freedom at the Sidak level (the externally studentised residual of the observation with the
-// error: non-central t with non-centrality delta0, since its variance estimate leaves the
-// observation out); the MDB's power beta0 = 0.80 is that of the normal test, which the t test
-// reaches only for large f.
+// interval. The detection's promise in a network this small is the power of the test that data
+// snooping makes: the externally studentised residual of the observation with the error, whose
+// variance estimate leaves that observation out, is non-central t with f - 1 degrees of freedom
+// and non-centrality delta0, tested at the Sidak level; 0.749 here. The MDB's power beta0 = 0.80
+// is that of the normal test, which the t test reaches only as f grows.
 TEST(Simulation, TheSharesHoldWhatTheStatisticsPromise) {
   const SimPlan p = sim_plan(500, 21);
   const std::vector<design::SimulatedSet> sets = design::simulated_sets(p.request, p.planned(), 2);
