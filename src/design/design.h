@@ -92,12 +92,19 @@ struct Recommendation {
   bool met = false;         // every target holds after the last step
 };
 // The candidates added one at a time (greedy), each time the one whose rank-one update of the
-// cofactor matrix gains most toward the targets, until they hold or no candidate gains.
+// cofactor matrix gains most toward the targets, until they hold or no candidate gains. The gain:
+// how much the sum of the excess of every failing item (Shortfall::excess, a redundancy number
+// floored at view::unchecked_below) shrinks, the candidate's own redundancy, MDB and new pairs
+// counted; the earlier candidate on a tie.
 Recommendation recommend(const Network& network, const std::vector<engine::EquationRow>& candidates,
                          const Targets& targets);
 // The planned observations left out one at a time while every target still holds, the one whose
-// removal leaves the targets the widest margin first; `added` (a recommendation's steps) is taken
-// into the plan before.
+// removal leaves the targets the widest margin first (the largest least margin of any item, 1 -
+// value / target, for a redundancy number 1 - target / value); `added` (a recommendation's
+// steps) is taken into the plan before, and only the planned observations are dropped. Nothing is
+// dropped when no target is asked for or one fails; an observation whose removal would leave the
+// plan singular (a redundancy number below view::unchecked_below) stays, a direction alone in its
+// set goes freely.
 std::vector<Step> drop_redundant(const Network& network, const std::vector<engine::EquationRow>& candidates,
                                  const std::vector<Step>& added, const Targets& targets);
 
