@@ -60,7 +60,8 @@ double PlanState::redundancy(int k, const Change* change) const {
     q += change->factor * c * c;
   }
   const double sigma = row(k).sigma;
-  return 1 - q / (sigma * sigma);
+  // As the engine's: rounding may take an uncontrolled observation's a little below 0.
+  return std::max(0.0, 1 - q / (sigma * sigma));
 }
 
 std::array<double, 3> PlanState::horizontal(int i, int j, const Change* change) const {

@@ -1,5 +1,6 @@
 // solution_figures: the figures of the solution just reported, from the globals of the run
 // (xs, Q in n, sa2, ndf, the scratch records), with the report's own routines, at full precision.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -75,7 +76,8 @@ real observation_figures(results::Solution& solution, SolutionFigures& figures, 
     ObservationFigures f;
     f.sigma = static_cast<double>(s);
     f.cofactor = static_cast<double>(q);
-    f.redundancy = static_cast<double>(1 - q / (s * s));
+    // A share of f lies in [0, 1]; the rounding of q may take an uncontrolled one a little below.
+    f.redundancy = std::max(0.0, static_cast<double>(1 - q / (s * s)));
     figures.redundancy_sum += f.redundancy;
     ReducedRow row = reduced_row(ni);
     if (f.redundancy >= 1e-6) row.scale = 1 / (f.sigma * std::sqrt(f.redundancy));

@@ -28,7 +28,10 @@ void write_pair_panel(std::string& out, const Analysis& a, int view) {
   put(out, "<p>The largest relative ellipse (%s): %d\u2013%d, a %s mm, b %s mm, over %s m.</p>", drawn.c_str(), widest.from,
       widest.to, fixed(widest.a_mm, 2).c_str(), fixed(widest.b_mm, 2).c_str(), fixed(widest.distance_m, 1).c_str());
   if (o.tolerance_mm < 0) {
-    out += "<p class=\"rule\">No tolerance was given: --tolerance 20mm+50ppm tests every pair against one.</p></section>";
+    out += a.options.pre_analysis
+               ? "<p class=\"rule\">No relative target was given: --target-relative 20mm+50ppm tests every pair "
+                 "against one.</p></section>"
+               : "<p class=\"rule\">No tolerance was given: --tolerance 20mm+50ppm tests every pair against one.</p></section>";
     return;
   }
   const double p = o.confidence > 0 ? o.confidence : 0.95;
