@@ -76,11 +76,7 @@ const char* const help =
 
 const char* const program = "geofit3-design";
 
-int usage_error(const std::string& why) {
-  if (!why.empty()) std::fprintf(stderr, "%s: %s\n", program, why.c_str());
-  std::fputs(usage, stderr);
-  return 2;
-}
+int usage_error(const std::string& why) { return geofit::results::usage_error(program, usage, why); }
 
 // A whole number that fills `text`, within [low, high], or false.
 bool whole_option(const char* text, long low, long high, long& value) {
@@ -285,10 +281,7 @@ int design_command(int argc, char** argv) {
       files.push_back({outputs[outputs.size() - 2], cor});
       files.push_back({outputs.back(), chosen_plan(plan, report)});
     }
-    if (!results::write_output(files, program)) return 1;
-    std::string written;
-    for (const std::string& file : outputs) written += (written.empty() ? "" : ", ") + file;
-    std::printf("%s: wrote %s\n", program, written.c_str());
+    if (!results::write_and_name(files, program)) return 1;
   } catch (const results::Refused& refused) {
     std::fprintf(stderr, "%s: %s\n", program, refused.what());
     return 1;

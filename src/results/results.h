@@ -170,6 +170,11 @@ struct Output {
 // once the drafts are complete. False, with "PROGRAM: PATH cannot be written (reason)" on
 // standard error, no file changed and no draft left, when one cannot be written.
 bool write_output(const std::vector<Output>& outputs, const char* program);
+// write_output, then one line on standard output that names the files: "PROGRAM: wrote A, B".
+bool write_and_name(const std::vector<Output>& outputs, const char* program);
+// A companion's usage error: "PROGRAM: why" (where there is one) and the usage on standard
+// error; returns the exit status 2.
+int usage_error(const char* program, const char* usage, const std::string& why);
 // Fixed-point text of v with `decimals` decimals, without a minus sign where it rounds to zero
 // ("0.00", never "-0.00"); "" for a figure that is not given (NaN).
 std::string fixed(long double v, int decimals);

@@ -117,4 +117,18 @@ bool write_output(const std::vector<Output>& outputs, const char* program) {
   return true;
 }
 
+bool write_and_name(const std::vector<Output>& outputs, const char* program) {
+  if (!write_output(outputs, program)) return false;
+  std::string written;
+  for (const Output& output : outputs) written += (written.empty() ? "" : ", ") + output.path;
+  std::printf("%s: wrote %s\n", program, written.c_str());
+  return true;
+}
+
+int usage_error(const char* program, const char* usage, const std::string& why) {
+  if (!why.empty()) std::fprintf(stderr, "%s: %s\n", program, why.c_str());
+  std::fputs(usage, stderr);
+  return 2;
+}
+
 }  // namespace geofit::results

@@ -72,11 +72,7 @@ const char* const help =
 // Every message of the program begins with its name, however it was started.
 const char* const program = "geofit3-view";
 
-int usage_error(const std::string& why) {
-  if (!why.empty()) std::fprintf(stderr, "%s: %s\n", program, why.c_str());
-  std::fputs(usage, stderr);
-  return 2;
-}
+int usage_error(const std::string& why) { return geofit::results::usage_error(program, usage, why); }
 
 }  // namespace
 
@@ -153,10 +149,7 @@ int view_command(int argc, char** argv) {
     if (json) files.push_back({base + ".json", json_results(analysis)});
     if (csv) files.push_back({base + ".csv", csv_results(analysis)});
     if (csv) files.push_back({base + "-observations.csv", csv_observations(analysis)});
-    if (!results::write_output(files, program)) return 1;
-    std::string written;
-    for (const std::string& file : outputs) written += (written.empty() ? "" : ", ") + file;
-    std::printf("%s: wrote %s\n", program, written.c_str());
+    if (!results::write_and_name(files, program)) return 1;
   } catch (const results::Refused& refused) {
     std::fprintf(stderr, "%s: %s\n", program, refused.what());
     return 1;
