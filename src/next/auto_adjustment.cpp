@@ -39,8 +39,9 @@ struct Adjusted {
 // go.
 struct Decision {
   int suspect = -1;  // index in the round's observations; -1: none that may be removed
-  bool significant = false;  // its ti above the critical value, or the global test rejects high
+  bool significant = false;  // its ti above the critical value
   bool clean = false;        // no ti above the critical value, and the global test does not reject high
+  bool flagged = false;      // a ti above the critical value
   double critical = none, ti = none, mdb = none, rho = none;
   std::vector<Noted> group, kept_flagged;  // the inseparable ones; flagged ones that are kept
 };
@@ -149,6 +150,7 @@ class AutoRun {
     const bool high = variance.defined && variance.statistic > variance.upper;
     d.critical = snoop.critical;
     d.clean = snoop.flagged.empty() && !high;
+    d.flagged = !snoop.flagged.empty();
     std::vector<int> order;
     for (size_t k = 0; k < s.observations.size(); ++k)
       if (given(s.observations[k].ti)) order.push_back(static_cast<int>(k));
@@ -162,7 +164,7 @@ class AutoRun {
         continue;
       }
       d.suspect = k;
-      d.significant = flagged || (high && only < 0);
+      d.significant = flagged;
       break;
     }
     if (d.suspect < 0) return d;
@@ -224,10 +226,11 @@ class AutoRun {
         result_.end = std::isnan(d.critical) ? "no test values: the network has too few redundant observations"
                       : d.clean             ? "clean: no test value above the critical value " +
                                       results::fixed(d.critical, 2) + " and the global test does not reject"
-                      : d.suspect < 0 ? "stopped: the observations the tests point at are never removed (uncontrolled "
-                                        "or kept with --keep-obs)"
-                                      : "stopped: the global test rejects, but no test value of an observation that "
-                                        "may be removed is above the critical value";
+                      : !d.flagged ? "stopped: no test value is above the critical value, but the global "
+                                              "test rejects on the high side: the standard errors may be too "
+                                              "optimistic, or an error spreads over several observations"
+                                        : "stopped: the observations whose test values are above the critical value "
+                                          "are never removed (uncontrolled, or kept with --keep-obs)";
         return a;
       }
       if (!d.group.empty() && !options_.drop_inseparable) {
@@ -259,11 +262,13 @@ class AutoRun {
     const std::string obn = observations_text(p);
     const std::vector<ObservationRecord> records = a.adjustment.run.observations;
     std::vector<double> factor(records.size(), 1.0);
-    for (int count = 1;; ++count) {
-      std::vector<long double> errors;
-      for (size_t k = 0; k < records.size(); ++k) errors.push_back(records[k].mse / std::sqrt(factor[k]));
-      advance(p, a);
-      a = adjust(p, engine::with_errors(obn, records, errors), Round::robust);
+    for (int count = 0;; ++count) {
+      if (count > 0) {
+        std::vector<long double> errors;
+        for (size_t k = 0; k < records.size(); ++k) errors.push_back(records[k].mse / std::sqrt(factor[k]));
+        advance(p, a);
+        a = adjust(p, engine::with_errors(obn, records, errors), Round::robust);
+      }
       double moved = 0;
       for (size_t k = 0; k < records.size(); ++k) {
         const double r = a.figures().observations[k].redundancy;
@@ -275,7 +280,7 @@ class AutoRun {
         moved = std::max(moved, std::fabs(f - factor[k]));
         factor[k] = f;
       }
-      if ((moved < 0.01 && below_tolerance(result_.rounds.back())) || count >= options_.max_rounds) break;
+      if (count > 0 && ((moved < 0.01 && below_tolerance(result_.rounds.back())) || count >= options_.max_rounds)) break;
     }
     // The suspects, mildest first; out of the adjustment while the others are tried.
     std::vector<int> suspects;
