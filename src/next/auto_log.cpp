@@ -68,12 +68,12 @@ std::string auto_log(const results::Run& run, const std::string& name, const Aut
   put(out, "at most %d observations removed%s%s\n", options.max_drop,
       options.drop_inseparable ? "; an inseparable suspect removed all the same" : "",
       options.robust ? "; robust start: the Danish method" : "");
-  put(out, "\n%5s %-8s %12s %8s %6s %7s | %8s %7s %8s %10s %6s  %s\n", "round", "kind", "change mm", "sigma0", "f",
+  put(out, "\n%5s %-8s %12s %8s %6s %7s | %13s %12s %8s %10s %6s  %s\n", "round", "kind", "change mm", "sigma0", "f",
       "crit", (run.name + ".obn").c_str(), (name + ".obn").c_str(), "ti", "MDB", "|rho|", "action");
   for (const Round& r : result.rounds) {
     std::string mdb = "-";
     if (r.suspect) mdb = figure(r.mdb, 2) + " " + unit(run.observations.at(r.suspect - 1).code);
-    put(out, "%5d %-8s %12s %8s %6d %7s | %8s %7s %8s %10s %6s  %s\n", r.number, kind_name(r.kind),
+    put(out, "%5d %-8s %12s %8s %6d %7s | %13s %12s %8s %10s %6s  %s\n", r.number, kind_name(r.kind),
         results::fixed(r.change_mm, 4).c_str(), figure(r.sigma0, 4).c_str(), r.dof, figure(r.critical, 2).c_str(),
         r.suspect ? std::to_string(r.suspect).c_str() : "-", r.suspect ? std::to_string(r.suspect_here).c_str() : "-",
         figure(r.ti, 2).c_str(), mdb.c_str(), figure(r.rho, 3).c_str(), outcome_name(r.outcome));

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -124,6 +125,25 @@ TEST_F(AutoRun, DropSaysWhichObservationIsRenumberedFirst) {
   const CommandRun run = next({"--drop", "10", "--drop", "11", "NET", "D"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("renumbered in D.obn: NET's observation 12 is 10 there"), std::string::npos) << run.out;
+}
+
+}  // namespace
+
+namespace {
+
+// The worked example of the README: examples/FIELDNET, approximate coordinates to a decimetre and
+// metres off, errors of 40 and 25 sigma planted in observations 9 (a height difference) and 50 (a horizontal distance), to a clean result.
+TEST(AutoExample, FieldnetEndsCleanWithItsTwoBlundersRemoved) {
+  TempDir dir(false);
+  for (const char* ext : {".cor", ".obn"}) {
+    std::ifstream in(std::string(GEOFIT3_EXAMPLES) + "/FIELDNET" + ext, std::ios::binary);
+    dir.write(std::string("FIELDNET") + ext, std::string(std::istreambuf_iterator<char>(in), {}));
+  }
+  ASSERT_EQ(run_command(dir.path(), {built("geofit3")}, dialogs("FIELDNET", false)).status, 0);
+  const CommandRun run = run_command(dir.path(), {built("geofit3-next"), "--auto", "FIELDNET", "CLEAN"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("2 observations removed (FIELDNET.obn 9, 50)"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("geofit3-next: clean:"), std::string::npos) << run.out;
 }
 
 }  // namespace
