@@ -42,6 +42,7 @@ struct Decision {
   bool significant = false;  // its ti above the critical value
   bool clean = false;        // no ti above the critical value, and the global test does not reject high
   bool flagged = false;      // a ti above the critical value
+  bool outranked = false;    // another observation that may be removed has a larger |ti| than `only`
   double critical = none, ti = none, mdb = none, rho = none;
   std::vector<Noted> group, kept_flagged;  // the inseparable ones; flagged ones that are kept
 };
@@ -157,9 +158,13 @@ class AutoRun {
     std::stable_sort(order.begin(), order.end(),
                      [&](int i, int j) { return std::fabs(s.observations[i].ti) > std::fabs(s.observations[j].ti); });
     for (int k : order) {
-      if (only >= 0 && k != only) continue;
       const bool flagged = std::fabs(s.observations[k].ti) > snoop.critical;
-      if (f.observations[k].redundancy < view::uncontrolled_below || options_.keep.count(p.numbers[k])) {
+      const bool removable = f.observations[k].redundancy >= view::uncontrolled_below && !options_.keep.count(p.numbers[k]);
+      if (only >= 0 && k != only) {
+        d.outranked = d.outranked || removable;
+        continue;
+      }
+      if (!removable) {
         if (flagged) d.kept_flagged.push_back(noted(p, a, k));
         continue;
       }
@@ -307,8 +312,10 @@ class AutoRun {
       Adjusted tried = adjust(trial, observations_text(trial), Round::reinsertion);
       const int here = static_cast<int>(std::find(trial.numbers.begin(), trial.numbers.end(), all[k]) - trial.numbers.begin());
       const Decision d = decide(trial, tried, here);
-      const bool confirmed = d.suspect == here && d.significant && (d.group.empty() || options_.drop_inseparable) &&
-                             may_drop_more();
+      // Confirmed only where its test is the largest: an error left in another observation can
+      // raise the test of a good one put back beside it; step 2 then takes that error first.
+      const bool confirmed = d.suspect == here && d.significant && !d.outranked &&
+                             (d.group.empty() || options_.drop_inseparable) && may_drop_more();
       note_round(trial, d, confirmed ? Round::confirmed : Round::cleared);
       Round& round = result_.rounds.back();
       if (d.suspect < 0) round.suspect = all[k], round.suspect_here = here + 1, round.outcome = Round::cleared;

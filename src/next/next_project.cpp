@@ -1,5 +1,6 @@
-// next_coordinates, next_observations and largest_correction: the files of the next project,
-// made from the text of the old ones so that their layout stays as the user wrote it.
+// next_coordinates, next_observations, largest_correction and coordinate_decimals: the files of
+// the next project, made from the text of the old ones so that their layout stays as the user
+// wrote it.
 #include <algorithm>
 #include <cctype>
 #include <cmath>

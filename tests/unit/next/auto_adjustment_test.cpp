@@ -6,8 +6,8 @@
 // station hangs on one direction and one distance (nothing checks them) and on two height
 // differences whose tests correlate at -1: a blunder in the distance is never removed and is
 // listed; blunders in the height differences are named as a group and nothing is removed, unless
-// --drop-inseparable. With eight blunders at one station plain snooping removes a good
-// observation; the robust start removes the eight.
+// --drop-inseparable. With eight blunders at one station the robust start removes the eight and
+// ends with the least-squares adjustment of the observations kept.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -223,6 +223,40 @@ TEST(AutoAdjustment, NeverRemovesAnUncontrolledObservationAndNamesAnInseparableG
   const nx::AutoResult dropped = automatic(field, options);
   ASSERT_TRUE(dropped.converged) << dropped.end;
   EXPECT_EQ(removed_numbers(dropped), std::set<int>{stopped.inseparable.front().number});
+}
+
+}  // namespace
+
+namespace {
+
+// Eight blunders of 5 to 50 sigma in observations of one station: the robust start finds them
+// all, puts back no good observation as a suspect, and its result is the least-squares adjustment
+// of the observations kept with their own standard errors (no reweighted one).
+TEST(AutoAdjustment, TheRobustStartFindsEightBlundersAtOneStationAndEndsUnweighted) {
+  const Network net = generated(12, 2);
+  const en::Adjustment clean = adjusted(net.cor, net.obn);
+  std::mt19937 gen(2);
+  std::uniform_real_distribution<double> size(5, 50);
+  std::string obn = net.obn;
+  std::set<int> blunders;
+  for (size_t k = 0; k < clean.run.observations.size() && blunders.size() < 8; ++k) {
+    if (clean.run.observations[k].from != 6 || clean.figures[0].observations[k].redundancy < 0.3 || gen() % 3 == 0)
+      continue;
+    obn = planted(obn, clean.run.observations, static_cast<int>(k) + 1, (gen() % 2 ? 1 : -1) * size(gen));
+    blunders.insert(static_cast<int>(k) + 1);
+  }
+  ASSERT_EQ(blunders.size(), 8u);
+  const en::Adjustment field = adjusted(rough(net.cor, 2), obn);
+  nx::AutoOptions options;
+  options.robust = true;
+  const nx::AutoResult result = automatic(field, options);
+  ASSERT_TRUE(result.converged) << result.end;
+  EXPECT_EQ(removed_numbers(result), blunders);
+  EXPECT_TRUE(std::any_of(result.rounds.begin(), result.rounds.end(),
+                          [](const nx::Round& r) { return r.kind == nx::Round::robust; }));
+  EXPECT_EQ(result.obn, rs::without_records(obn, field.run.observations, blunders));
+  const en::Adjustment kept = en::adjust_project("NEW", result.cor, result.obn, answers, {}, false);
+  EXPECT_EQ(kept.run.report_text, result.report);
 }
 
 }  // namespace
