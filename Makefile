@@ -56,12 +56,13 @@ sanitizer-build:
 
 bench:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BUILD) -j $(JOBS) --target geofit3 geofit3-view gen_net bench_all bench_e2e bench_view bench_recompute \
-	  bench_design bench_simulation
+	cmake --build $(BUILD) -j $(JOBS) --target geofit3 geofit3-view geofit3-next gen_net bench_all bench_e2e bench_view \
+	  bench_recompute bench_design bench_simulation bench_auto
 	$(BUILD)/bench/bench_all
 	$(BUILD)/bench/bench_e2e $(CURDIR)/$(BUILD)/geofit3 $(CURDIR)/$(BUILD)/bench/gen_net
 	$(BUILD)/bench/bench_view $(CURDIR)/$(BUILD)/geofit3 $(CURDIR)/$(BUILD)/geofit3-view $(CURDIR)/$(BUILD)/bench/gen_net
 	$(BUILD)/bench/bench_recompute $(CURDIR)/$(BUILD)/geofit3 $(CURDIR)/$(BUILD)/geofit3-view $(CURDIR)/$(BUILD)/bench/gen_net
+	$(BUILD)/bench/bench_auto $(CURDIR)/$(BUILD)/geofit3 $(CURDIR)/$(BUILD)/geofit3-next $(CURDIR)/$(BUILD)/bench/gen_net
 	taskset -c 0,1 $(BUILD)/bench/bench_recompute --rounds 2 $(CURDIR)/$(BUILD)/geofit3 $(CURDIR)/$(BUILD)/geofit3-view \
 	  $(CURDIR)/$(BUILD)/bench/gen_net
 	$(BUILD)/bench/bench_design $(CURDIR)/$(BUILD)/bench/gen_net

@@ -120,6 +120,9 @@ PlannedProject planned_project(const std::string& name, const std::string& cor, 
 // them) replaced by `values` (grad or m, written with 9 decimals), every other byte kept.
 std::string with_values(std::string_view obn, const std::vector<ObservationRecord>& records,
                         const std::vector<long double>& values);
+// The same with the standard error (m.s.e., cc or cm) of each record replaced by `errors`.
+std::string with_errors(std::string_view obn, const std::vector<ObservationRecord>& records,
+                        const std::vector<long double>& errors);
 
 // The pre-analysis of a planned project (its NAME.obn with computed values): the adjustment with
 // the a-priori variance factor 1, and the cofactor matrix Q of the coordinate unknowns (cm^2 per
@@ -146,6 +149,35 @@ namespace geofit::engine {
 struct ReducedRow {
   std::vector<std::pair<int, double>> terms;
   double scale = 0;  // 1 / (sigma sqrt(r)): the response to an MDB of delta0 = 1, in cm per unit
+};
+
+// The row a~ of the observation just read from the scratch records (its coefficients a[1 .. ni]
+// on icren, and for a direction the share of its set's orientation, whose coefficient is a[5]);
+// no scale.
+ReducedRow reduced_row(int ni);
+
+// The cofactors between the observations of the solution just reported, with the direction sets'
+// orientations eliminated: with Q the coordinates' cofactor matrix and N_oo the normal of a set,
+// a_i Q_full a_j^T = a~_i Q a~_j^T + [same set] a_o,i a_o,j / N_oo. Taken from the globals (in
+// the in_solution call of adjust_project); the residuals' cofactors follow, q_vv,ij = -a_i Q_full
+// a_j^T for i != j and q_vv,ii = sigma_i^2 - a_i Q_full a_i^T.
+class ObservationCofactors {
+ public:
+  static ObservationCofactors of_solution();
+  int observations() const { return static_cast<int>(rows_.size()); }
+  // a_i Q_full a_j^T of observation i (0-based) with every observation j, in error units^2.
+  std::vector<double> cross(int i) const;
+
+ private:
+  struct Row {
+    std::vector<std::pair<int, double>> reduced;
+    int set = 0;  // the direction set's ordinal; 0 for the other types
+    double orientation = 0;
+  };
+  long unknowns_ = 0;
+  std::vector<double> q_;  // Q(p, q), q <= p, at p (p - 1) / 2 + q - 1
+  std::vector<Row> rows_;
+  std::vector<double> set_normal_;  // by set ordinal
 };
 
 // The largest displacement of any station by the error of each observation: for every row with

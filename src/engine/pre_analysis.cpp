@@ -57,6 +57,15 @@ std::string value_text(long double value) {
   return buffer;
 }
 
+// The text with field `field` of each record replaced by its number of `numbers`.
+std::string with_field(std::string_view obn, const std::vector<ObservationRecord>& records, int field,
+                       const std::vector<long double>& numbers) {
+  std::vector<std::pair<Span, std::string>> spans;
+  for (size_t k = 0; k < records.size(); ++k)
+    spans.push_back({token_span(obn, records[k], field), value_text(numbers.at(k))});
+  return replaced(obn, spans);
+}
+
 // A candidate's record as a line of its own, with its set number and the value `value`.
 std::string candidate_line(std::string_view text, const ObservationRecord& o, const std::string& value) {
   std::vector<std::pair<Span, std::string>> fields = {{token_span(text, o, 2), std::to_string(o.third)},
@@ -93,9 +102,12 @@ EquationRow equation_row(int line) {
 
 std::string with_values(std::string_view obn, const std::vector<ObservationRecord>& records,
                         const std::vector<long double>& values) {
-  std::vector<std::pair<Span, std::string>> spans;
-  for (size_t k = 0; k < records.size(); ++k) spans.push_back({token_span(obn, records[k], 3), value_text(values.at(k))});
-  return replaced(obn, spans);
+  return with_field(obn, records, 3, values);
+}
+
+std::string with_errors(std::string_view obn, const std::vector<ObservationRecord>& records,
+                        const std::vector<long double>& errors) {
+  return with_field(obn, records, 4, errors);
 }
 
 PlannedProject planned_project(const std::string& name, const std::string& cor, const std::string& obn,

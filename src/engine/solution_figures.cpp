@@ -41,19 +41,6 @@ void station_figures(results::Solution& solution) {
   }
 }
 
-// The row a~ of the observation just read (its coefficients a[1 .. ni] on icren, and for a
-// direction the share of its set's orientation, whose coefficient is a[5]).
-ReducedRow reduced_row(int ni) {
-  ReducedRow row;
-  for (int c = 1; c <= ni; ++c) row.terms.push_back({icren[c], static_cast<double>(a[c])});
-  if (iadr[iadr_code] == horizontal_direction) {
-    const int16 d = iadr[iadr_ordinal];
-    for (size_t t = 0; t < set_unknowns[d].size(); ++t)
-      row.terms.push_back({set_unknowns[d][t], static_cast<double>(-a[5] * set_row[d][t] / set_diagonal[d])});
-  }
-  return row;
-}
-
 // The observations' figures and the sum of their weighted error squares.
 real observation_figures(results::Solution& solution, SolutionFigures& figures, std::vector<ReducedRow>& rows) {
   orientation_corrections();
@@ -103,6 +90,19 @@ void pair_figures(const Pairs& pairs, SolutionFigures& figures) {
 }
 
 }  // namespace
+
+// The row a~ of the observation just read (its coefficients a[1 .. ni] on icren, and for a
+// direction the share of its set's orientation, whose coefficient is a[5]).
+ReducedRow reduced_row(int ni) {
+  ReducedRow row;
+  for (int c = 1; c <= ni; ++c) row.terms.push_back({icren[c], static_cast<double>(a[c])});
+  if (iadr[iadr_code] == horizontal_direction) {
+    const int16 d = iadr[iadr_ordinal];
+    for (size_t t = 0; t < set_unknowns[d].size(); ++t)
+      row.terms.push_back({set_unknowns[d][t], static_cast<double>(-a[5] * set_row[d][t] / set_diagonal[d])});
+  }
+  return row;
+}
 
 SolutionAtFullPrecision solution_figures(const Pairs& pairs, const SolutionAtFullPrecision* first) {
   SolutionAtFullPrecision out;

@@ -1,5 +1,6 @@
-// next_coordinates, next_observations and largest_correction: the files of the next project,
-// made from the text of the old ones so that their layout stays as the user wrote it.
+// next_coordinates, next_observations, largest_correction and coordinate_decimals: the files of
+// the next project, made from the text of the old ones so that their layout stays as the user
+// wrote it.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -20,6 +21,17 @@ int decimals_of(std::string_view token) {
 }
 
 }  // namespace
+
+// The decimals of the coordinates of NEW.cor, in m (the correction printed has two fewer, in cm):
+// at least four, the 0.1 mm of the report's corrections, and enough that their rounding stays
+// within a tenth of the tolerance; else, in a free network, whose inner constraints move with
+// every rounding of the approximate coordinates, the next corrections need not ever fall below
+// it. At most nine, a nanometre.
+int coordinate_decimals(double tolerance_mm) {
+  int d = 4;
+  while (d < 9 && std::pow(10.0, 3 - d) > tolerance_mm / 10 * (1 + 1e-9)) ++d;
+  return d;
+}
 
 std::string next_coordinates(const results::Run& run, const results::Solution& solution, int decimals) {
   const std::string& text = run.coordinate_text;

@@ -32,7 +32,8 @@ std::set<std::string> package_files(const std::vector<std::string>& programs) {
   }
   for (const char* name : {"README.md.gz", "changelog.gz", "copyright", "examples/HILLNET.cor", "examples/HILLNET.obn",
                            "examples/HILLNET-view.png", "examples/PLANNET.cor", "examples/PLANNET.obn",
-                           "examples/PLANNET.cand", "examples/PLANNET-design.png"})
+                           "examples/PLANNET.cand", "examples/PLANNET-design.png", "examples/FIELDNET.cor",
+                           "examples/FIELDNET.obn"})
     expected.insert(doc + name);
   return expected;
 }

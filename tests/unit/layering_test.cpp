@@ -26,7 +26,7 @@ const std::map<std::string, std::vector<std::string>> companion_reads = {
     {"results", {"formats", "state"}},
     {"engine", {"results", "formats", "platform", "state", "console", "model", "solution", "quality", "report", "driver"}},
     {"view", {"engine", "results", "formats", "state"}},
-    {"next", {"engine", "results", "formats", "state"}},
+    {"next", {"view", "engine", "results", "formats", "state"}},
     {"design", {"view", "engine", "results", "formats", "state"}}};
 // Folders that only the folders named may include.
 const std::map<std::string, std::vector<std::string>> included_only_by = {{"terminal", {"driver"}}, {"driver", {"engine"}}};
