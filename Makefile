@@ -33,6 +33,12 @@ run: all
 NEED_TESTS = @test -f $(1)/tests/CTestTestfile.cmake || { \
 	echo "make test: GoogleTest, Eigen, libpng, Boost.Math or nlohmann-json is missing; install them (Debian: apt-get install libgtest-dev libeigen3-dev libpng-dev libboost-math-dev nlohmann-json3-dev) or run .ci/run"; exit 1; }
 
+# The tests that the sanitizer build leaves to the Release build: the package and its installed
+# files (dpkg, lintian), the man pages, the page in Chromium and the network generator of the
+# benchmarks test what the build puts together and the tools outside it, and the programs they
+# run are the sanitized ones' code, which the other tests run under the sanitizers.
+RELEASE_ONLY = ^(Package|Installed|InstalledExamples|ManPages|ViewInBrowser|NetworkGenerator)\.
+
 # Two builds: Release (g++), then ASan + UBSan (clang++ where it has libFuzzer: the same build
 # holds the fuzz targets, whose smoke runs with the other tests; else g++ without them).
 test:
@@ -42,7 +48,7 @@ test:
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory sanitizer-build
 	$(call NEED_TESTS,$(BUILD_SAN))
-	cd $(BUILD_SAN) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD_SAN) && ctest --output-on-failure -j $(JOBS) -E '$(RELEASE_ONLY)'
 	@$(HAVE_LIBFUZZER) || echo "make test: fuzz smoke skipped: clang++ with libFuzzer is missing (Debian: apt-get install clang libclang-rt-dev, or run .ci/run)"
 
 .PHONY: sanitizer-build
