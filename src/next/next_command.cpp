@@ -94,11 +94,7 @@ const char* const help =
 // Every message of the program begins with its name, however it was started.
 const char* const program = "geofit3-next";
 
-int usage_error(const std::string& why) {
-  if (!why.empty()) std::fprintf(stderr, "%s: %s\n", program, why.c_str());
-  std::fputs(usage, stderr);
-  return 2;
-}
+int usage_error(const std::string& why) { return geofit::results::usage_error(program, usage, why); }
 
 // A solution or observation number 1 ... 32767.
 bool ordinal(const char* text, int& value) {
