@@ -7,7 +7,8 @@
 // differences whose tests correlate at -1: a blunder in the distance is never removed and is
 // listed; blunders in the height differences are named as a group and nothing is removed, unless
 // --drop-inseparable. With eight blunders at one station the robust start removes the eight and
-// ends with the least-squares adjustment of the observations kept.
+// ends with the least-squares adjustment of the observations kept; where two blunders swamp a
+// good observation, plain snooping removes it and the robust start does not.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -257,6 +258,84 @@ TEST(AutoAdjustment, TheRobustStartFindsEightBlundersAtOneStationAndEndsUnweight
   EXPECT_EQ(result.obn, rs::without_records(obn, field.run.observations, blunders));
   const en::Adjustment kept = en::adjust_project("NEW", result.cor, result.obn, answers, {}, false);
   EXPECT_EQ(kept.run.report_text, result.report);
+}
+
+}  // namespace
+
+namespace {
+
+// The generated network thinned to the directions, horizontal distances and height differences
+// from each station to its four nearest neighbours (the generator writes each neighbour's records
+// together, nearest first), so that some tests correlate as in a sparse field network.
+std::string to_four_nearest(const std::string& obn) {
+  std::istringstream in(obn);
+  std::string out;
+  int station = 0, target = 0, rank = 0;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    int from, to, third, type;
+    std::string value, sigma;
+    fields >> from >> to >> third >> value >> sigma >> type;
+    if (from != station) station = from, target = to, rank = 0;
+    if (to != target) target = to, ++rank;
+    if (rank < 4 && (type == 1 || type == 3 || type == 6)) out += line + "\n";
+  }
+  return out;
+}
+
+// Swamping: blunders of -45 and -38 sigma in the directions 109 and 178 (their tests correlate
+// at 0.07) both correlate at -0.65 and -0.55 with the test of the good direction 169, with signs
+// that add up there, so that 169's test value exceeds theirs; six more blunders lie elsewhere.
+// Plain iterative snooping removes 169, a good observation, while 109 and 178 are still in, and
+// the eight blunders after it; the robust start removes exactly the eight.
+TEST(AutoAdjustment, TheRobustStartIsNotSwampedWherePlainSnoopingRemovesAGoodObservation) {
+  Network net = generated(20, 1);
+  net.obn = to_four_nearest(net.obn);
+  en::ObservationCofactors cofactors;
+  const en::Adjustment clean = en::adjust_project("NET", net.cor, net.obn, answers, {}, false, [&] {
+    if (cofactors.observations() == 0) cofactors = en::ObservationCofactors::of_solution();
+  });
+  const int good = 169;
+  const std::map<int, double> blunders = {{109, -45}, {178, -38}, {98, 29.01},   {57, 36.25},
+                                          {153, -29.33}, {201, -29.12}, {155, -11.3}, {105, 47.51}};
+  // The correlations of the tests, rho_ij = q_vv,ij / sqrt(q_vv,ii q_vv,jj), that make the case.
+  const auto& f = clean.figures[0].observations;
+  const auto q_vv = [&](int k) { return f[k - 1].sigma * f[k - 1].sigma - f[k - 1].cofactor; };
+  const auto rho = [&](int i, int j) { return -cofactors.cross(i - 1)[j - 1] / std::sqrt(q_vv(i) * q_vv(j)); };
+  const double rho_first = rho(good, 109), rho_second = rho(good, 178);
+  EXPECT_LT(rho_first, -0.5);
+  EXPECT_LT(rho_second, -0.5);
+  EXPECT_GT(rho_first, -0.9);
+  EXPECT_GT(rho_second, -0.9);
+  EXPECT_LT(std::fabs(rho(109, 178)), 0.1);
+  // Every blunder larger than 1.5 of its MDB, so it must go.
+  const std::vector<double> mdb = mdb_of(clean);
+  std::string obn = net.obn;
+  std::set<int> planted_ones;
+  for (const auto& [number, k] : blunders) {
+    EXPECT_GT(std::fabs(k) * clean.run.observations[number - 1].mse, 1.5 * mdb[number - 1]) << number;
+    obn = planted(obn, clean.run.observations, number, k);
+    planted_ones.insert(number);
+  }
+  const en::Adjustment field = adjusted(rough(net.cor, 1), obn);
+  nx::AutoOptions options;
+  options.tolerance_mm = 0.01;
+  const nx::AutoResult plain = automatic(field, options);
+  ASSERT_TRUE(plain.converged) << plain.end;
+  std::set<int> swamped = planted_ones;
+  swamped.insert(good);
+  EXPECT_EQ(removed_numbers(plain), swamped);
+  const auto removed_at = [&](int number) {
+    return std::find_if(plain.removed.begin(), plain.removed.end(), [&](const nx::Noted& n) { return n.number == number; }) -
+           plain.removed.begin();
+  };
+  EXPECT_LT(removed_at(good), removed_at(109));
+  EXPECT_LT(removed_at(good), removed_at(178));
+  options.robust = true;
+  const nx::AutoResult robust = automatic(field, options);
+  ASSERT_TRUE(robust.converged) << robust.end;
+  EXPECT_EQ(robust.end.rfind("clean", 0), 0u) << robust.end;
+  EXPECT_EQ(removed_numbers(robust), planted_ones);
 }
 
 }  // namespace
