@@ -49,6 +49,7 @@ test:
 	$(MAKE) --no-print-directory sanitizer-build
 	$(call NEED_TESTS,$(BUILD_SAN))
 	cd $(BUILD_SAN) && ctest --output-on-failure -j $(JOBS) -E '$(RELEASE_ONLY)'
+	cd $(BUILD) && GEOFIT3_BUILD_TREE=$(abspath $(BUILD_SAN)) ctest --output-on-failure -j $(JOBS) -L e2e -E '$(RELEASE_ONLY)'
 	@$(HAVE_LIBFUZZER) || echo "make test: fuzz smoke skipped: clang++ with libFuzzer is missing (Debian: apt-get install clang libclang-rt-dev, or run .ci/run)"
 
 .PHONY: sanitizer-build
