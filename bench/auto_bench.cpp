@@ -20,6 +20,8 @@
 #include <sstream>
 #include <string>
 
+#include "moved_stations.h"
+
 namespace {
 
 double seconds(const std::string& command) {
@@ -50,18 +52,8 @@ int main(int argc, char** argv) {
   const std::string cd = "cd '" + dir + "' && ";
   seconds(cd + "'" + gen_net + "' " + std::to_string(stations) + " 1 NET");
   {
-    std::istringstream cor(text_of(dir + "/NET.cor"));
-    std::mt19937 gen(1);
-    std::uniform_real_distribution<double> off(-3, 3);
-    std::ofstream out(dir + "/NET.cor");
-    int code;
-    double x, y, z;
-    char line[120];
-    while (cor >> code >> x >> y >> z) {
-      const double d = code > 2 ? 1 : 0;
-      std::snprintf(line, sizeof line, "%d %.4f %.4f %.4f\n", code, x + d * off(gen), y + d * off(gen), z + d * off(gen));
-      out << line;
-    }
+    const std::string moved = moved_stations(text_of(dir + "/NET.cor"), 1);
+    std::ofstream(dir + "/NET.cor") << moved;
   }
   {
     // The horizontal distances of the first records of stations N/4, N/2 and 3N/4.

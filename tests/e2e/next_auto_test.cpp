@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "moved_stations.h"
 #include "run_command.h"
 #include "temp_dir.h"
 
@@ -28,19 +29,7 @@ class AutoRun : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(run_command(dir.path(), {built("bench/gen_net"), "9", "4", "NET"}).status, 0);
-    std::istringstream cor(dir.read("NET.cor"));
-    std::mt19937 gen(4);
-    std::uniform_real_distribution<double> off(-3, 3);
-    std::string moved;
-    int code;
-    double x, y, z;
-    char line[120];
-    while (cor >> code >> x >> y >> z) {
-      const double d = code > 2 ? 1 : 0;
-      std::snprintf(line, sizeof line, "%d %.4f %.4f %.4f\n", code, x + d * off(gen), y + d * off(gen), z + d * off(gen));
-      moved += line;
-    }
-    dir.write("NET.cor", moved);
+    dir.write("NET.cor", moved_stations(dir.read("NET.cor"), 4));
     std::istringstream obn(dir.read("NET.obn"));
     std::string planted;
     int number = 0;
@@ -49,6 +38,7 @@ class AutoRun : public ::testing::Test {
         std::istringstream f(record);
         std::string from, to, set, rest;
         double value, sigma;
+        char line[120];
         f >> from >> to >> set >> value >> sigma;
         std::getline(f, rest);
         std::snprintf(line, sizeof line, "%s %s %s %.4f %.3f", from.c_str(), to.c_str(), set.c_str(),
