@@ -919,6 +919,16 @@ const char* const style_sheet =
 
 }  // namespace
 
+PlanScale plan_scale(const Analysis& a) {
+  const Solution& first = *a.solutions.front().solution;
+  const Frame frame = plan_frame(first);
+  const double area = frame.plan_width * frame.plan_height / (frame.scale * frame.scale);
+  PlanScale p;
+  p.spacing = std::sqrt(area / static_cast<double>(first.stations.size()));
+  for (size_t v = 0; v < a.solutions.size(); ++v) p.ellipse.push_back(ellipse_magnification(a, v, p.spacing));
+  return p;
+}
+
 std::string html_page(const Analysis& a, const std::string& more) {
   const results::Report& r = a.run->report;
   const Solution& first = *a.solutions.front().solution;
@@ -927,8 +937,8 @@ std::string html_page(const Analysis& a, const std::string& more) {
   std::map<int, int> index;
   for (size_t i = 0; i < first.stations.size(); ++i) index[first.stations[i].code] = static_cast<int>(i);
   const Frame frame = plan_frame(first);
-  const double area = frame.plan_width * frame.plan_height / (frame.scale * frame.scale);
-  const double spacing = std::sqrt(area / static_cast<double>(first.stations.size()));
+  const PlanScale plan = plan_scale(a);
+  const double spacing = plan.spacing;
   Scales scales;
   // Where the stations stand closer than about 30 px, their codes are left to the tooltips.
   scales.labels = spacing * frame.scale >= 30;
@@ -971,7 +981,7 @@ std::string html_page(const Analysis& a, const std::string& more) {
   std::vector<Scales> view_scales(a.solutions.size(), scales);
   for (size_t v = 0; v < a.solutions.size(); ++v) {
     const Solution& s = *a.solutions[v].solution;
-    view_scales[v].ellipse = ellipse_magnification(a, v, spacing);
+    view_scales[v].ellipse = plan.ellipse[v];
     if (s.number > 1) {
       double largest = 0;
       for (const auto& d : shifts(s, first)) largest = std::max(largest, std::hypot(d.first, d.second));
