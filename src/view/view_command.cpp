@@ -77,8 +77,9 @@ const char* const help =
     "no output is written or changed then; 2 a usage error, also an output that is one of the\n"
     "three files read, the final coordinate file NAME.st1 or another output (the same file under\n"
     "any name: a link or another path to it), an export of an unknown extension, a GeoJSON\n"
-    "export without --crs, or a --crs that is not a projected system in metres; 130 interrupted while it repeats the adjustment (its temporary directory removed,\n"
-    "nothing written).\n";
+    "export without --crs, or a --crs that is not a projected system in metres; 130\n"
+    "interrupted while it repeats the adjustment (its temporary directory removed, nothing\n"
+    "written).\n";
 
 // Every message of the program begins with its name, however it was started.
 const char* const program = "geofit3-view";
