@@ -132,11 +132,6 @@ Shape observation_line(const ObservationResult& o, const std::map<int, const res
   return s;
 }
 
-// The standard error of a coordinate (mm) as NAME.json gives it; none where it is fixed.
-double standard_error(const results::StationResult& st, int c) {
-  return given(st.cov[c][c]) ? std::sqrt(std::max(0.0, st.cov[c][c])) : results::none;
-}
-
 // A magnification in a layer's name: "20000", "0.5".
 std::string magnification_text(double m) {
   char text[32];
@@ -183,9 +178,7 @@ std::vector<Table> gis_tables(const Analysis& a, bool ellipses) {
       const ObservationResult& o = s.observations[t];
       const bool known = t < sa.reliability.observations.size();
       const ObservationReliability& r = known ? sa.reliability.observations[t] : ObservationReliability{};
-      // The value as NAME.obn has it, with all its digits, as in NAME.json.
-      const double observed =
-          t < a.run->observations.size() ? static_cast<double>(a.run->observations[t].value) : o.observed;
+      const double observed = observed_value(a, s, t);
       observations.features.push_back(
           {observation_line(o, index),
            {number, o.number, o.type, std::string(results::type_name(o.type)), o.from, o.to, o.third, observed,

@@ -209,7 +209,7 @@ std::string station_title(const StationResult& st, bool instrument, const PlanEl
     t += std::string(" d") + static_cast<char>('X' + c) + " " + (given(st.correction[c]) ? fixed(st.correction[c], 2) : "fixed");
   t += " cm\nstandard errors";
   for (int c = 0; c < 3; ++c)
-    t += std::string(" s") + axis[c] + " " + (given(st.cov[c][c]) ? fixed(std::sqrt(std::max(0.0, st.cov[c][c])), 2) : "-");
+    t += std::string(" s") + axis[c] + " " + (given(st.cov[c][c]) ? fixed(standard_error(st, c), 2) : "-");
   t += " mm";
   if (e.present) put(t, "\nellipse a %.2f  b %.2f mm, azimuth %.4f grad", e.a, e.b, e.azimuth);
   if (effect >= 0)
@@ -853,7 +853,7 @@ void write_station_table(std::string& out, const Analysis& a, int view) {
         fixed(st.adjusted[1], 3).c_str(), fixed(st.adjusted[2], 3).c_str());
     for (int c = 0; c < 3; ++c) put(out, "<td>%s</td>", given(st.correction[c]) ? fixed(st.correction[c], 2).c_str() : "fixed");
     for (int c = 0; c < 3; ++c)
-      put(out, "<td>%s</td>", given(st.cov[c][c]) ? fixed(std::sqrt(std::max(0.0, st.cov[c][c])), 2).c_str() : "-");
+      put(out, "<td>%s</td>", given(st.cov[c][c]) ? fixed(standard_error(st, c), 2).c_str() : "-");
     const PlanEllipse& e = sa.ellipses[i];
     if (e.present)
       put(out, "<td>%.2f</td><td>%.2f</td><td>%.4f</td></tr>", e.a, e.b, e.azimuth);

@@ -159,6 +159,11 @@ struct Analysis {
   std::vector<SolutionAnalysis> solutions;
   std::vector<bool> instrument;  // by station: observed from (directions, angles, zenith angles)
 };
+// The standard error of coordinate c (0 x, 1 y, 2 z) of a station, mm; none where it is fixed.
+double standard_error(const StationResult& station, int c);
+// The value of observation t of a solution as NAME.obn has it, with all its digits (the report
+// rounds it to four decimals).
+double observed_value(const Analysis& analysis, const Solution& solution, size_t t);
 // `figures` are the full solution's, one for every solution of the run; without them (a report
 // read alone) a solution has no reliability, variance components or pairs.
 Analysis analyse(const Run& run, const std::vector<engine::SolutionFigures>& figures, const Options& options);
