@@ -8,12 +8,14 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include <cpl_conv.h>
 #include <cpl_error.h>
 #include <cpl_string.h>
 #include <cpl_vsi.h>
@@ -374,6 +376,31 @@ const char* const local_frame =
     "AXIS[\"easting (X)\",east,ORDER[1],LENGTHUNIT[\"metre\",1]],"
     "AXIS[\"northing (Y)\",north,ORDER[2],LENGTHUNIT[\"metre\",1]]]";
 
+// GDAL's header of a drawing with its units made metres ($INSUNITS 6, $MEASUREMENT 1 metric; the
+// template says inches), so that a CAD program scales and dimensions it in metres; written into
+// `folder` of GDAL's memory, its path returned.
+std::string metric_header(const std::string& folder) {
+  const char* found = CPLFindFile("GDAL", "header.dxf");
+  if (!found) fail("GDAL's header of a DXF file, header.dxf, is not found");
+  std::ifstream in(found, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  if (!in && !in.eof()) fail("GDAL's header.dxf cannot be read");
+  for (const auto& [variable, value] : {std::pair{"$INSUNITS", "     6"}, std::pair{"$MEASUREMENT", "     1"}}) {
+    // The variable's line, then its group code's line, then its value's line.
+    const size_t at = text.find(std::string("\n") + variable + "\n");
+    const size_t code = at == std::string::npos ? at : text.find('\n', at + 1);
+    const size_t begin = code == std::string::npos ? code : text.find('\n', code + 1);
+    const size_t end = begin == std::string::npos ? begin : text.find('\n', begin + 1);
+    if (end != std::string::npos) text.replace(begin + 1, end - begin - 1, value);
+  }
+  const std::string path = folder + "/header.dxf";
+  VSILFILE* file = VSIFOpenL(path.c_str(), "wb");
+  const bool written = file && VSIFWriteL(text.data(), 1, text.size(), file) == text.size();
+  if (file) VSIFCloseL(file);
+  if (!written) fail("the drawing's header cannot be made");
+  return path;
+}
+
 void write_dataset(GDALDatasetH ds, const Analysis& a, ExportFormat format, int epsg) {
   if (format == ExportFormat::dxf) {
     OGRLayerH layer = create_layer(ds, "entities", nullptr, wkbUnknown, nullptr);
@@ -452,7 +479,10 @@ std::string gis_export(const Analysis& a, ExportFormat format, int epsg) {
   try {
     if (!driver) fail("GDAL has no driver for it");
     VSIMkdir(folder.c_str(), 0755);
-    GDALDatasetH ds = GDALCreate(driver, file.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+    char** options =
+        format == ExportFormat::dxf ? CSLSetNameValue(nullptr, "HEADER", metric_header(folder).c_str()) : nullptr;
+    GDALDatasetH ds = GDALCreate(driver, file.c_str(), 0, 0, 0, GDT_Unknown, options);
+    CSLDestroy(options);
     if (!ds) fail("the file cannot be made");
     try {
       write_dataset(ds, a, format, epsg);

@@ -1,5 +1,5 @@
 // geofit3-view --export on a run of the built geofit3, every file read back with GDAL's own
-// readers: the DXF drawing's layers, the station codes as texts, the observations by type, the
+// readers: the DXF drawing's units (metres), its layers, the station codes as texts, the observations by type, the
 // suspect observations, and the error ellipses, whose semi-axes and azimuth are fitted from the
 // polyline's vertices and held against NAME.json; the GeoPackage's tables in the local frame with
 // the attributes of a station and of the planted observation against NAME.json; the GeoJSON's
@@ -166,7 +166,11 @@ TEST_F(ViewExport, TheDrawingAndTheGeoPackageHoldWhatNameJsonHolds) {
   const json& first = solutions[0];
   const size_t stations = first["stations"].size(), observations = first["observations"].size();
 
-  // ---- The drawing: one layer "entities", the DXF layer of each entity in the field Layer.
+  // ---- The drawing: in metres (its header variables, which OGR does not read), one layer
+  // "entities", the DXF layer of each entity in the field Layer.
+  const std::string drawing = dir.read("NET.dxf");
+  EXPECT_NE(drawing.find("\n$INSUNITS\n 70\n     6\n"), std::string::npos);
+  EXPECT_NE(drawing.find("\n$MEASUREMENT\n 70\n     1\n"), std::string::npos);
   GdalFile dxf(dir.path() + "/NET.dxf");
   ASSERT_NE(dxf.ds, nullptr);
   const std::vector<ReadFeature> entities = features_of(dxf, "entities");
