@@ -28,10 +28,10 @@ package: all
 run: all
 	cd examples && ../$(BUILD)/geofit3
 
-# The tests need GoogleTest, Eigen and libpng; without them the build says so and make test stops
+# The tests need GoogleTest, Eigen and libpng (and what the companions need); without them the build says so and make test stops
 # here.
 NEED_TESTS = @test -f $(1)/tests/CTestTestfile.cmake || { \
-	echo "make test: GoogleTest, Eigen, libpng, Boost.Math or nlohmann-json is missing; install them (Debian: apt-get install libgtest-dev libeigen3-dev libpng-dev libboost-math-dev nlohmann-json3-dev) or run .ci/run"; exit 1; }
+	echo "make test: GoogleTest, Eigen, libpng, Boost.Math, nlohmann-json or GDAL is missing; install them (Debian: apt-get install libgtest-dev libeigen3-dev libpng-dev libboost-math-dev nlohmann-json3-dev libgdal-dev) or run .ci/run"; exit 1; }
 
 # The tests that the sanitizer build leaves to the Release build: the package and its installed
 # files (dpkg, lintian), the man pages, the page in Chromium and the network generator of the

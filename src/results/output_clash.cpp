@@ -1,6 +1,7 @@
 // output_clash: before a companion writes anything, each of its outputs must be a file of its
-// own, neither one of the run's files nor another output. Names do not tell: a symlink, a hard
-// link or "dir/../NAME.cor" is the same file under another name. So an existing file is known by
+// own, neither one of the run's files (the three it reads and the final coordinate file NAME.st1)
+// nor another output. Names do not tell: a symlink, a hard link or "dir/../NAME.cor" is the same
+// file under another name. So an existing file is known by
 // its device and inode, found through every link; a file that a write would create is known by
 // the canonical path of its directory and its name, after the dangling symlinks that lead to it.
 #include <sys/stat.h>
@@ -44,13 +45,19 @@ std::optional<FileIdentity> identity(const std::string& given) {
 
 std::string output_clash(const std::string& dir, const std::string& name, const std::vector<std::string>& outputs) {
   const std::string base = in_dir(dir, name);
-  std::vector<std::pair<std::string, std::optional<FileIdentity>>> inputs;
-  for (const char* ext : {".cor", ".obn", ".sl1"}) inputs.emplace_back(base + ext, identity(base + ext));
+  // The files read, and the final coordinate file that the run wrote beside them.
+  struct RunFile {
+    std::string path, what;
+    std::optional<FileIdentity> file;
+  };
+  std::vector<RunFile> run_files;
+  for (const char* ext : {".cor", ".obn", ".sl1"}) run_files.push_back({base + ext, "the input", identity(base + ext)});
+  run_files.push_back({base + ".st1", "the run's final coordinate file", identity(base + ".st1")});
   for (size_t k = 0; k < outputs.size(); ++k) {
     const std::optional<FileIdentity> output = identity(outputs[k]);
     if (!output) continue;
-    for (const auto& [input, file] : inputs)
-      if (file && same(*output, *file)) return "the output " + outputs[k] + " is the input " + input;
+    for (const RunFile& r : run_files)
+      if (r.file && same(*output, *r.file)) return "the output " + outputs[k] + " is " + r.what + " " + r.path;
     for (size_t j = 0; j < k; ++j) {
       const std::optional<FileIdentity> earlier = identity(outputs[j]);
       if (earlier && same(*output, *earlier)) return "the outputs " + outputs[j] + " and " + outputs[k] + " are one file";

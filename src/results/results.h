@@ -179,8 +179,9 @@ int usage_error(const char* program, const char* usage, const std::string& why);
 // ("0.00", never "-0.00"); "" for a figure that is not given (NaN).
 std::string fixed(long double v, int decimals);
 // Checks a companion's outputs before anything is written: "" when each is a file of its own,
-// else "the output P is the input Q" (Q one of NAME.cor, NAME.obn, NAME.sl1 in `dir`) or "the
-// outputs P and Q are one file". Files are compared, not names: through symlinks, hard links and
+// else "the output P is the input Q" (Q one of NAME.cor, NAME.obn, NAME.sl1 in `dir`), "the
+// output P is the run's final coordinate file Q" (NAME.st1) or "the outputs P and Q are one
+// file". Files are compared, not names: through symlinks, hard links and
 // every spelling of a path.
 std::string output_clash(const std::string& dir, const std::string& name, const std::vector<std::string>& outputs);
 // The bytes of a name as valid UTF-8 text: each byte outside well-formed UTF-8, each control

@@ -1,5 +1,8 @@
-// analyse and axis_letters: the tests, the ellipses and the kinds of station of every solution,
-// computed once for all outputs, and the letters of a station's fixed axes.
+// analyse, axis_letters, standard_error and observed_value: the tests, the ellipses and the kinds
+// of station of every solution, computed once for all outputs, the letters of a station's fixed
+// axes, and two figures that the outputs show alike.
+#include <algorithm>
+#include <cmath>
 #include <unordered_set>
 
 #include "view/view.h"
@@ -39,6 +42,15 @@ Analysis analyse(const Run& run, const std::vector<engine::SolutionFigures>& fig
     a.solutions.push_back(std::move(sa));
   }
   return a;
+}
+
+double standard_error(const StationResult& station, int c) {
+  const double variance = station.cov[c][c];
+  return results::given(variance) ? std::sqrt(std::max(0.0, variance)) : results::none;
+}
+
+double observed_value(const Analysis& a, const Solution& s, size_t t) {
+  return t < a.run->observations.size() ? static_cast<double>(a.run->observations[t].value) : s.observations[t].observed;
 }
 
 std::string axis_letters(int mask) {

@@ -20,8 +20,7 @@ std::string csv_results(const Analysis& a) {
     out += std::to_string(st.code);
     double fields[9] = {st.adjusted[0], st.adjusted[1], st.adjusted[2], results::none, results::none, results::none,
                         results::none, results::none, results::none};
-    for (int c = 0; c < 3; ++c)
-      if (results::given(st.cov[c][c])) fields[3 + c] = std::sqrt(std::max(0.0, st.cov[c][c]));
+    for (int c = 0; c < 3; ++c) fields[3 + c] = standard_error(st, c);
     const PlanEllipse& e = sa.ellipses[i];
     if (e.present) fields[6] = e.a * sa.ellipse_factor, fields[7] = e.b * sa.ellipse_factor, fields[8] = e.azimuth;
     static const int decimals[9] = {3, 3, 3, 2, 2, 2, 2, 2, 4};

@@ -209,7 +209,7 @@ std::string station_title(const StationResult& st, bool instrument, const PlanEl
     t += std::string(" d") + static_cast<char>('X' + c) + " " + (given(st.correction[c]) ? fixed(st.correction[c], 2) : "fixed");
   t += " cm\nstandard errors";
   for (int c = 0; c < 3; ++c)
-    t += std::string(" s") + axis[c] + " " + (given(st.cov[c][c]) ? fixed(std::sqrt(std::max(0.0, st.cov[c][c])), 2) : "-");
+    t += std::string(" s") + axis[c] + " " + (given(st.cov[c][c]) ? fixed(standard_error(st, c), 2) : "-");
   t += " mm";
   if (e.present) put(t, "\nellipse a %.2f  b %.2f mm, azimuth %.4f grad", e.a, e.b, e.azimuth);
   if (effect >= 0)
@@ -853,7 +853,7 @@ void write_station_table(std::string& out, const Analysis& a, int view) {
         fixed(st.adjusted[1], 3).c_str(), fixed(st.adjusted[2], 3).c_str());
     for (int c = 0; c < 3; ++c) put(out, "<td>%s</td>", given(st.correction[c]) ? fixed(st.correction[c], 2).c_str() : "fixed");
     for (int c = 0; c < 3; ++c)
-      put(out, "<td>%s</td>", given(st.cov[c][c]) ? fixed(std::sqrt(std::max(0.0, st.cov[c][c])), 2).c_str() : "-");
+      put(out, "<td>%s</td>", given(st.cov[c][c]) ? fixed(standard_error(st, c), 2).c_str() : "-");
     const PlanEllipse& e = sa.ellipses[i];
     if (e.present)
       put(out, "<td>%.2f</td><td>%.2f</td><td>%.4f</td></tr>", e.a, e.b, e.azimuth);
@@ -919,6 +919,16 @@ const char* const style_sheet =
 
 }  // namespace
 
+PlanScale plan_scale(const Analysis& a) {
+  const Solution& first = *a.solutions.front().solution;
+  const Frame frame = plan_frame(first);
+  const double area = frame.plan_width * frame.plan_height / (frame.scale * frame.scale);
+  PlanScale p;
+  p.spacing = std::sqrt(area / static_cast<double>(first.stations.size()));
+  for (size_t v = 0; v < a.solutions.size(); ++v) p.ellipse.push_back(ellipse_magnification(a, v, p.spacing));
+  return p;
+}
+
 std::string html_page(const Analysis& a, const std::string& more) {
   const results::Report& r = a.run->report;
   const Solution& first = *a.solutions.front().solution;
@@ -927,8 +937,8 @@ std::string html_page(const Analysis& a, const std::string& more) {
   std::map<int, int> index;
   for (size_t i = 0; i < first.stations.size(); ++i) index[first.stations[i].code] = static_cast<int>(i);
   const Frame frame = plan_frame(first);
-  const double area = frame.plan_width * frame.plan_height / (frame.scale * frame.scale);
-  const double spacing = std::sqrt(area / static_cast<double>(first.stations.size()));
+  const PlanScale plan = plan_scale(a);
+  const double spacing = plan.spacing;
   Scales scales;
   // Where the stations stand closer than about 30 px, their codes are left to the tooltips.
   scales.labels = spacing * frame.scale >= 30;
@@ -971,7 +981,7 @@ std::string html_page(const Analysis& a, const std::string& more) {
   std::vector<Scales> view_scales(a.solutions.size(), scales);
   for (size_t v = 0; v < a.solutions.size(); ++v) {
     const Solution& s = *a.solutions[v].solution;
-    view_scales[v].ellipse = ellipse_magnification(a, v, spacing);
+    view_scales[v].ellipse = plan.ellipse[v];
     if (s.number > 1) {
       double largest = 0;
       for (const auto& d : shifts(s, first)) largest = std::max(largest, std::hypot(d.first, d.second));

@@ -34,7 +34,7 @@ json station_json(const StationResult& st, const results::CoordinateRecord& cor,
     for (int q = p; q < 3; ++q) cov[names[p][q]] = number(st.cov[p][q]);
   j["covariance_mm2"] = std::move(cov);
   double se[3];
-  for (int c = 0; c < 3; ++c) se[c] = given(st.cov[c][c]) ? std::sqrt(std::max(0.0, st.cov[c][c])) : results::none;
+  for (int c = 0; c < 3; ++c) se[c] = standard_error(st, c);
   j["standard_errors_mm"] = triple(se);
   j["vertical_interval_mm"] = number(se[2] * k1);
   if (st.has_ellipsoid) {
@@ -155,8 +155,7 @@ json solution_json(const Analysis& a, const SolutionAnalysis& sa) {
     const ObservationReliability none;
     const bool known = t < sa.reliability.observations.size();
     const ObservationReliability& r = known ? sa.reliability.observations[t] : none;
-    // The value as NAME.obn has it, with all its digits (the report rounds it to four decimals).
-    const double observed = t < a.run->observations.size() ? static_cast<double>(a.run->observations[t].value) : o.observed;
+    const double observed = observed_value(a, s, t);
     observations.push_back({{"number", o.number},
                             {"from", o.from},
                             {"to", o.to},

@@ -159,6 +159,11 @@ struct Analysis {
   std::vector<SolutionAnalysis> solutions;
   std::vector<bool> instrument;  // by station: observed from (directions, angles, zenith angles)
 };
+// The standard error of coordinate c (0 x, 1 y, 2 z) of a station, mm; none where it is fixed.
+double standard_error(const StationResult& station, int c);
+// The value of observation t of a solution as NAME.obn has it, with all its digits (the report
+// rounds it to four decimals).
+double observed_value(const Analysis& analysis, const Solution& solution, size_t t);
 // `figures` are the full solution's, one for every solution of the run; without them (a report
 // read alone) a solution has no reliability, variance components or pairs.
 Analysis analyse(const Run& run, const std::vector<engine::SolutionFigures>& figures, const Options& options);
@@ -182,6 +187,26 @@ std::string json_results(const Analysis& analysis, const std::string& more = "")
 std::string csv_results(const Analysis& analysis);
 // The observations of the first solution with their reliability, one row each.
 std::string csv_observations(const Analysis& analysis);
+
+// The magnification of the ellipses in the plan of each solution, as the page draws them, and the
+// mean spacing of the stations (m) that it follows from.
+struct PlanScale {
+  double spacing = 0;
+  std::vector<double> ellipse;  // by solution
+};
+PlanScale plan_scale(const Analysis& analysis);
+
+// The files of --export, by the extension of their names (in any case): a drawing for CAD
+// programs (.dxf), a GeoPackage (.gpkg) and GeoJSON (.geojson), all made through GDAL/OGR.
+enum class ExportFormat { none, dxf, gpkg, geojson };
+ExportFormat export_format(const std::string& path);
+// The value of --crs: "EPSG:N" of a projected coordinate system in metres that GDAL knows. ""
+// with its code in `epsg`, else the fault.
+std::string crs_option(const char* text, int& epsg);
+// The bytes of an export of every solution: in the local frame (X east, Y north, Z height) where
+// epsg is 0, else with the coordinates as easting and northing of that system (GeoJSON: turned
+// into longitude and latitude). Refused when GDAL cannot make it.
+std::string gis_export(const Analysis& analysis, ExportFormat format, int epsg);
 
 // The values of the companions' options: a number that fills `text` (with `rest`, one at its
 // beginning, the rest left there); a probability strictly between 0 and 1; a tolerance "Amm+Bppm",

@@ -1,6 +1,6 @@
 // view_command: geofit3-view's command line and run. Reads NAME.cor, NAME.obn and the report
-// NAME.sl1 and writes NAME.html (and on request NAME.json and NAME.csv); it never changes the
-// files of the run.
+// NAME.sl1 and writes NAME.html (and on request NAME.json, NAME.csv and the exports through GDAL);
+// it never changes the files of the run.
 #include <getopt.h>
 
 #include <algorithm>
@@ -21,6 +21,7 @@ namespace {
 const char* const usage =
     "usage: geofit3-view [--json] [--csv] [--confidence P] [--alpha A] [-o FILE] NAME\n"
     "       geofit3-view [--alpha0 A] [--power B] [--weak R] [--pairs all|FILE] [--tolerance T] ... NAME\n"
+    "       geofit3-view [--export FILE.dxf|FILE.gpkg|FILE.geojson]... [--crs EPSG:N] ... NAME\n"
     "       geofit3-view --help | --version\n";
 
 const char* const help =
@@ -55,6 +56,15 @@ const char* const help =
     "      --tolerance T   test the relative precision of the pairs against T, A mm + B ppm of\n"
     "                      their horizontal distance (\"20mm+50ppm\", \"5mm\"), at the\n"
     "                      probability of --confidence, else 0.95\n"
+    "      --export FILE   also write FILE through GDAL, its format from its extension\n"
+    "                      (repeatable): .dxf a drawing for CAD programs (layers STATIONS,\n"
+    "                      STATIONS_FIXED, OBSERVATIONS_<TYPE>, ELLIPSES, ELLIPSES_X<M>,\n"
+    "                      RELATIVE, RELATIVE_X<M>, SUSPECT), .gpkg a GeoPackage (tables\n"
+    "                      stations, observations, pairs, ellipses, ellipses_magnified, each\n"
+    "                      with the solution's number), .geojson GeoJSON (needs --crs)\n"
+    "      --crs EPSG:N    the coordinates are easting and northing in the projected system\n"
+    "                      EPSG:N (in metres): GeoJSON gets longitude and latitude, the\n"
+    "                      GeoPackage that system instead of the local frame\n"
     "  -h, --help          this text\n"
     "  -V, --version       the version\n"
     "\n"
@@ -65,9 +75,11 @@ const char* const help =
     "Exit status: 0 done; 1 a file is missing or refused (the report is read strictly and a\n"
     "line that is not as the adjustment writes it is named), or an output cannot be written;\n"
     "no output is written or changed then; 2 a usage error, also an output that is one of the\n"
-    "three files read or another output (the same file under any name: a link or another path\n"
-    "to it); 130 interrupted while it repeats the adjustment (its temporary directory removed,\n"
-    "nothing written).\n";
+    "three files read, the final coordinate file NAME.st1 or another output (the same file under\n"
+    "any name: a link or another path to it), an export of an unknown extension, a GeoJSON\n"
+    "export without --crs, or a --crs that is not a projected system in metres; 130\n"
+    "interrupted while it repeats the adjustment (its temporary directory removed, nothing\n"
+    "written).\n";
 
 // Every message of the program begins with its name, however it was started.
 const char* const program = "geofit3-view";
@@ -89,11 +101,15 @@ int view_command(int argc, char** argv) {
                                         {"weak", required_argument, nullptr, 'w'},
                                         {"pairs", required_argument, nullptr, 'P'},
                                         {"tolerance", required_argument, nullptr, 't'},
+                                        {"export", required_argument, nullptr, 'x'},
+                                        {"crs", required_argument, nullptr, 'C'},
                                         {"help", no_argument, nullptr, 'h'},
                                         {"version", no_argument, nullptr, 'V'},
                                         {nullptr, 0, nullptr, 0}};
   Options options;
-  std::string output, pairs;
+  std::string output, pairs, crs;
+  std::vector<std::string> exports;
+  int epsg = 0;
   bool json = false, csv = false;
   opterr = 0;
   optind = 0;  // getopt starts afresh, also on a second call in one process
@@ -123,12 +139,27 @@ int view_command(int argc, char** argv) {
         if (!tolerance_option(optarg, options.tolerance_mm, options.tolerance_ppm))
           return usage_error("--tolerance needs A mm + B ppm, as 20mm+50ppm, 5mm or 50ppm");
         break;
+      case 'x':
+        if (export_format(optarg) == ExportFormat::none)
+          return usage_error(std::string("--export ") + optarg + ": the format is told by the extension .dxf, .gpkg or .geojson");
+        exports.push_back(optarg);
+        break;
+      case 'C':
+        if (const std::string fault = crs_option(optarg, epsg); !fault.empty()) return usage_error(fault);
+        crs = optarg;
+        break;
       case 'h': std::printf("%s%s", usage, help); return 0;
       case 'V': std::printf("%s %s\n", program, GEOFIT3_VERSION); return 0;
       case ':': return usage_error(std::string("option ") + argv[optind - 1] + " needs a value");
       default: return usage_error(std::string("unknown option ") + argv[optind - 1]);
     }
   }
+  for (const std::string& file : exports)
+    if (export_format(file) == ExportFormat::geojson && crs.empty())
+      return usage_error("--export " + file +
+                         ": GeoJSON holds longitude and latitude (RFC 7946): name the projected system of the "
+                         "coordinates with --crs EPSG:N");
+  if (!crs.empty() && exports.empty()) return usage_error("--crs is for --export only");
   if (argc - optind != 1) return usage_error(argc - optind == 0 ? "no project NAME" : "more than one NAME");
   // NAME may carry a directory; the outputs go beside the run's files.
   const auto [dir, name] = results::project_path(argv[optind]);
@@ -138,6 +169,7 @@ int view_command(int argc, char** argv) {
   if (json) outputs.push_back(base + ".json");
   if (csv) outputs.push_back(base + ".csv");
   if (csv) outputs.push_back(base + "-observations.csv");
+  outputs.insert(outputs.end(), exports.begin(), exports.end());
   if (const std::string clash = results::output_clash(dir, name, outputs); !clash.empty()) return usage_error(clash);
   try {
     results::Run run = results::read_run(dir, name);
@@ -149,6 +181,7 @@ int view_command(int argc, char** argv) {
     if (json) files.push_back({base + ".json", json_results(analysis)});
     if (csv) files.push_back({base + ".csv", csv_results(analysis)});
     if (csv) files.push_back({base + "-observations.csv", csv_observations(analysis)});
+    for (const std::string& file : exports) files.push_back({file, gis_export(analysis, export_format(file), epsg)});
     if (!results::write_and_name(files, program)) return 1;
   } catch (const results::Refused& refused) {
     std::fprintf(stderr, "%s: %s\n", program, refused.what());
