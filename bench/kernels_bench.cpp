@@ -44,8 +44,8 @@ double multiply_adds(long m) {
 // kernel: 0 the plain loops, otherwise the fast kernel on `kernel` threads (-1: its own choice).
 void chol_bench(benchmark::State& state, int kernel) {
   const long order = state.range(0);
-  const std::vector<real> a = dominant_matrix(order, 20240601 + order);
-  std::vector<real> work;
+  const std::vector<geofit::Real10> a = dominant_matrix(order, 20240601 + order);
+  std::vector<geofit::Real10> work;
   for (auto _ : state) {
     state.PauseTiming();
     work = a;

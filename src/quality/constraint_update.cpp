@@ -46,7 +46,7 @@ void constraint_update(const Constraint& c, real e, real d) {
       xs[p] = xs[p] - c.h[kk] * e * qp[kk] / d;
       hq[kk] = c.h[kk] * qp[kk];
     }
-    real* row = &n[packed_size(p - 1)];
+    Real10* row = &n[packed_size(p - 1)];
     for (long q = 1; q <= p; ++q) {
       const real* qq = &qcol[q * nh - 1];
       real t = 0;
