@@ -31,7 +31,7 @@ struct Split {
 };
 
 inline real value(real v) { return v; }
-inline real value(Real10 v) { return v; }
+inline real value(const Real10& v) { return v; }
 inline real value(const Split& pair) { return static_cast<real>(pair.hi) + static_cast<real>(pair.lo); }
 
 // Splits v into pair; false when no such pair gives back v exactly, sign of zero included: v
