@@ -4,7 +4,8 @@ BUILD      ?= build
 BUILD_SAN  ?= build-san
 # Seconds that each fuzz target runs in `make fuzz`.
 FUZZ_SECONDS ?= 60
-# Another build of geofit3 that `make bench` times beside this one on two cores (optional).
+# Another build of geofit3 that `make bench` times beside this one on two cores and whose peak
+# memory it holds this one against (optional).
 AGAINST    ?=
 JOBS       ?= $(shell nproc)
 PREFIX     ?= /usr/local
@@ -64,7 +65,7 @@ sanitizer-build:
 bench:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) -j $(JOBS) --target geofit3 geofit3-view geofit3-next gen_net bench_all bench_e2e bench_view \
-	  bench_recompute bench_design bench_simulation bench_auto
+	  bench_recompute bench_design bench_simulation bench_auto bench_memory
 	$(BUILD)/bench/bench_all
 	$(BUILD)/bench/bench_e2e $(CURDIR)/$(BUILD)/geofit3 $(CURDIR)/$(BUILD)/bench/gen_net
 	$(BUILD)/bench/bench_view $(CURDIR)/$(BUILD)/geofit3 $(CURDIR)/$(BUILD)/geofit3-view $(CURDIR)/$(BUILD)/bench/gen_net
@@ -77,6 +78,8 @@ bench:
 	taskset -c 0,1 $(BUILD)/bench/bench_simulation $(CURDIR)/$(BUILD)/bench/gen_net
 	taskset -c 0,1 $(BUILD)/bench/bench_e2e --plain-up-to 0 $(if $(AGAINST),--against $(abspath $(AGAINST))) \
 	  $(CURDIR)/$(BUILD)/geofit3 $(CURDIR)/$(BUILD)/bench/gen_net
+	$(BUILD)/bench/bench_memory $(if $(AGAINST),--against $(abspath $(AGAINST))) $(CURDIR)/$(BUILD)/geofit3 \
+	  $(CURDIR)/$(BUILD)/bench/gen_net
 
 # The fuzz targets need clang++ with libFuzzer; the test is whether a fuzz target links.
 HAVE_LIBFUZZER = printf 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' | \

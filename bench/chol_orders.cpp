@@ -30,13 +30,14 @@
 namespace {
 
 using geofit::real;
+using geofit::Real10;
 
 // The plain loops of chol_plain on square storage: a[r * m + c] holds A(r, c) (r >= c, 0-based)
 // on entry, L after the factorisation; t[c * m + r] = T(r, c), T = L^-1; the packed A^-1 is
 // written to out[1 .. m(m+1)/2]. Every sum starts at 0 and adds its terms in increasing order,
 // with the operands of chol_plain in their order; up to four sums of neighbouring elements are
 // carried side by side (rows of L, columns of T, elements of a row of A^-1), each on its own.
-bool reference(std::vector<real>& a, long m, std::vector<real>& out) {
+bool reference(std::vector<real>& a, long m, std::vector<Real10>& out) {
   auto L = [&](long r, long c) -> real& { return a[r * m + c]; };
   for (long col = 0; col < m; ++col) {
     real sl = 0;
@@ -83,7 +84,7 @@ bool reference(std::vector<real>& a, long m, std::vector<real>& out) {
 }
 
 // The elements of two packed results that differ in their 10 value bytes.
-long differing(const std::vector<real>& x, const std::vector<real>& y) {
+long differing(const std::vector<Real10>& x, const std::vector<Real10>& y) {
   long count = 0;
   for (size_t q = 1; q < x.size(); ++q) count += std::memcmp(&x[q], &y[q], 10) != 0;
   return count;
@@ -92,18 +93,19 @@ long differing(const std::vector<real>& x, const std::vector<real>& y) {
 // Empty when chol_fast on `threads` threads gives the reference's bits (and the reference those
 // of chol_plain when `plain`); otherwise what differs.
 std::string check(long m, int threads, bool plain) {
-  const std::vector<real> p = dominant_matrix(m, 1000 + m);
-  std::vector<real> square(m * m), expected(p.size());
+  const std::vector<Real10> p = dominant_matrix(m, 1000 + m);
+  std::vector<real> square(m * m);
+  std::vector<Real10> expected(p.size());
   for (long r = 1; r <= m; ++r)
     for (long c = 1; c <= r; ++c) square[(r - 1) * m + (c - 1)] = p[geofit::idx(r, c)];
   const std::string order = "order " + std::to_string(m) + ": ";
   if (!reference(square, m, expected)) return order + "the reference refuses the matrix";
-  std::vector<real> fast = p;
+  std::vector<Real10> fast = p;
   if (!geofit::chol_fast(fast.data(), m, threads)) return order + "chol_fast refuses the matrix";
   if (const long d = differing(fast, expected))
     return order + std::to_string(d) + " elements of chol_fast on " + std::to_string(threads) +
            " threads differ from the plain loops";
-  std::vector<real> slow = p;
+  std::vector<Real10> slow = p;
   if (plain && (!geofit::chol_plain(slow.data(), m) || differing(slow, expected) != 0))
     return order + "the reference differs from chol_plain";
   return "";

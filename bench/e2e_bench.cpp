@@ -154,7 +154,7 @@ Passes timed_run(const std::string& input, bool plain, bool progress) {
   t.total = seconds_since(start);
   double orientation_bytes = 0;
   for (const auto& set : set_unknowns) orientation_bytes += set.size() * (sizeof(real) + sizeof(int16));
-  t.needed_kib = ((n2v + 1.0) * sizeof(real) + orientation_bytes) / 1024;
+  t.needed_kib = ((n2v + 1.0) * sizeof(Real10) + orientation_bytes) / 1024;
   t.progress_lines = progress_lines;
   clean_up(true);
   struct rusage usage{};

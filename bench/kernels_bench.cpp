@@ -1,9 +1,10 @@
 // Benchmarks of the numerical kernels: the plain loops against the fast kernels on the same
 // input, the fast kernels also on one and two threads, and at the end the rate of chol in
 // multiply-adds per second per core next to the machine's own rates of the 2 x 2 tile from L1
-// (on 80-bit rows, and with one pair of rows split into doubles as the inversion copies them),
-// measured in the same run on one core and with every core busy; and the cost of one call of
-// the progress of a long step.
+// (on 80-bit rows, with one pair of rows split into doubles as the inversion copies them, and
+// with that split pair against rows of the packed matrix, 10 bytes a number, as the
+// factorisation reads them), measured in the same run on one core and with every core busy; and
+// the cost of one call of the progress of a long step.
 //
 // chol: dense random positive-definite matrices (off-diagonal in [-1, 1], diagonal order + 1),
 // the worst case for the fast kernel, which then has no zero terms to skip. The plain loops need
@@ -44,8 +45,8 @@ double multiply_adds(long m) {
 // kernel: 0 the plain loops, otherwise the fast kernel on `kernel` threads (-1: its own choice).
 void chol_bench(benchmark::State& state, int kernel) {
   const long order = state.range(0);
-  const std::vector<real> a = dominant_matrix(order, 20240601 + order);
-  std::vector<real> work;
+  const std::vector<geofit::Real10> a = dominant_matrix(order, 20240601 + order);
+  std::vector<geofit::Real10> work;
   for (auto _ : state) {
     state.PauseTiming();
     work = a;
@@ -82,26 +83,33 @@ void progress_call_bench(benchmark::State& state) {
 }
 
 
+// The operands of the tile: two pairs of 80-bit rows, one pair split into doubles, as the
+// inversion's copied rows are, or the split pair against packed rows (10 bytes a number).
+enum TileKind { whole, split, packed, tile_kinds };
+
 // Multiply-adds per second of the 2 x 2 tile of `dots` on operands in L1 (four rows of 256
-// numbers, 16 KiB), on each of `threads` threads at once; the mean over the threads. `split`:
-// the second pair of rows split into doubles, as the inversion's copied rows are.
-double tile_rate(int threads, bool split) {
+// numbers, at most 16 KiB), on each of `threads` threads at once; the mean over the threads.
+double tile_rate(int threads, TileKind kind) {
   std::vector<double> rate(threads);
   std::vector<std::thread> team;
   for (int t = 0; t < threads; ++t)
-    team.emplace_back([&rate, t, split] {
+    team.emplace_back([&rate, t, kind] {
       const long len = 256, passes = 200000;
       std::vector<real> v(4 * len, 1.0L + 0x1p-40L);
       std::vector<geofit::Split> w(2 * len);
       for (long j = 0; j < 2 * len; ++j) geofit::split_exactly(v[j], w[j]);
+      const std::vector<geofit::Real10> rows(v.begin(), v.end());
       const real* x[2] = {v.data(), v.data() + len};
       const real* y[2] = {v.data() + 2 * len, v.data() + 3 * len};
       const geofit::Split* ys[2] = {w.data(), w.data() + len};
+      const geofit::Real10* xp[2] = {rows.data() + 2 * len, rows.data() + 3 * len};
       real s[4] = {};
       const auto t0 = Clock::now();
       for (long k = 0; k < passes; ++k)
-        if (split)
+        if (kind == split)
           geofit::dots<2, 2>(x, ys, 0, len, s, 2);
+        else if (kind == packed)
+          geofit::dots<2, 2>(xp, ys, 0, len, s, 2);
         else
           geofit::dots<2, 2>(x, y, 0, len, s, 2);
       const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
@@ -115,17 +123,18 @@ double tile_rate(int threads, bool split) {
 }
 
 // The best of a few measurements: the machine's rate is its undisturbed one.
-double best_tile_rate(int threads, bool split) {
+double best_tile_rate(int threads, TileKind kind) {
   double best = 0;
-  for (int k = 0; k < 3; ++k) best = std::max(best, tile_rate(threads, split));
+  for (int k = 0; k < 3; ++k) best = std::max(best, tile_rate(threads, kind));
   return best;
 }
 
-// The tile rates on one core and with every core busy, 80-bit rows ([0][.]) and split ([1][.]).
-using TileRates = std::array<std::array<double, 2>, 2>;
+// The tile rates of each kind, r[kind][0] on one core, r[kind][1] with every core busy.
+using TileRates = std::array<std::array<double, 2>, tile_kinds>;
 TileRates tile_rates(int all) {
   TileRates r;
-  for (int split = 0; split < 2; ++split) r[split] = {best_tile_rate(1, split), best_tile_rate(all, split)};
+  for (int kind = 0; kind < tile_kinds; ++kind)
+    r[kind] = {best_tile_rate(1, TileKind(kind)), best_tile_rate(all, TileKind(kind))};
   return r;
 }
 
@@ -185,13 +194,15 @@ int main(int argc, char** argv) {
                                                : benchmark::ConsoleReporter::OO_Tabular);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   TileRates tile = tile_rates(all);
-  for (int split = 0; split < 2; ++split)
-    for (int busy = 0; busy < 2; ++busy) tile[split][busy] = std::max(tile[split][busy], before[split][busy]);
+  for (int kind = 0; kind < tile_kinds; ++kind)
+    for (int busy = 0; busy < 2; ++busy) tile[kind][busy] = std::max(tile[kind][busy], before[kind][busy]);
   reporter.print_ratios("chol_plain", every);
   reporter.print_ratios(one, every);
   std::printf("\n2 x 2 tile from L1, G multiply-adds/s: 80-bit rows %.3f on one core, %.3f per core with all %d busy;\n"
-              "one pair of rows split %.3f on one core, %.3f per core with all busy\n",
-              tile[0][0] / 1e9, tile[0][1] / 1e9, all, tile[1][0] / 1e9, tile[1][1] / 1e9);
+              "one pair of rows split %.3f on one core, %.3f per core with all busy;\n"
+              "split against packed rows (10 bytes a number) %.3f on one core, %.3f per core with all busy\n",
+              tile[whole][0] / 1e9, tile[whole][1] / 1e9, all, tile[split][0] / 1e9, tile[split][1] / 1e9,
+              tile[packed][0] / 1e9, tile[packed][1] / 1e9);
   std::printf("chol (fast), multiply-adds per second per core against the tile rates (80-bit, split):\n");
   std::printf("  %5s %8s %10s %12s %10s %8s %10s %8s\n", "order", "threads", "seconds", "G/s a core", "tile G/s",
               "ratio", "split G/s", "ratio");
@@ -203,9 +214,9 @@ int main(int argc, char** argv) {
       const double t = reporter.seconds(name, order);
       if (t == 0 || (name == two && all <= 2)) continue;
       const int busy = threads == 1 ? 0 : 1;
-      const double rate = work / t / threads, whole = tile[0][busy], split = tile[1][busy];
+      const double rate = work / t / threads, of_whole = tile[whole][busy], of_split = tile[split][busy];
       std::printf("  %5ld %8d %10.3f %12.3f %10.3f %8.2f %10.3f %8.2f\n", order, threads, t, rate / 1e9,
-                  whole / 1e9, rate / whole, split / 1e9, rate / split);
+                  of_whole / 1e9, rate / of_whole, of_split / 1e9, rate / of_split);
     }
     const double t1 = reporter.seconds(one, order), t2 = reporter.seconds(all > 2 ? two : every, order);
     if (t1 > 0 && t2 > 0) std::printf("  %5ld: two threads %.2f times as fast as one\n", order, t1 / t2);

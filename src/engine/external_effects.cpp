@@ -58,12 +58,12 @@ void external_effects(const std::vector<ReducedRow>& rows, std::vector<Observati
   Team team(kernel_threads());
   for (long q0 = 1; q0 <= n2; q0 += panel_columns) {
     const long q1 = std::min<long>(n2 + 1, q0 + panel_columns), columns = q1 - q0;
-    const real* row_q[panel_columns];  // row_q[q - q0][u] = Q(q, u), u <= q
+    const Real10* row_q[panel_columns];  // row_q[q - q0][u] = Q(q, u), u <= q
     for (long q = q0; q < q1; ++q) row_q[q - q0] = &n[idx(q, 1) - 1];
     team.run((n2 + copy_rows - 1) / copy_rows, [&](long item, int) {
       const long u0 = 1 + item * copy_rows, u1 = std::min<long>(n2 + 1, u0 + copy_rows);
       for (long u = u0; u < u1; ++u) {
-        const real* row_u = &n[idx(u, 1) - 1];
+        const Real10* row_u = &n[idx(u, 1) - 1];
         double* out = &panel[u * panel_columns];
         for (long q = q0; q < q1; ++q) out[q - q0] = static_cast<double>(q <= u ? row_u[q] : row_q[q - q0][u]);
       }

@@ -102,7 +102,7 @@ real first_solution_scale(const Constraint& c) {
   real sum = 0;
   for (int16 k = 1; k <= c.nh; ++k) {
     const long p = c.icor[k];
-    sum += dfabs(c.h[k]) * dsqrt(dfabs(nc == 0 ? n[idx(p, p)] : q0d[p]));
+    sum += dfabs(c.h[k]) * dsqrt(dfabs(nc == 0 ? real(n[idx(p, p)]) : q0d[p]));
   }
   return sum * sum;
 }

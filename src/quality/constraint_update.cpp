@@ -87,7 +87,7 @@ void constraint_update(const Constraint& c, real e, real d) {
       xs[p] = xs[p] - c.h[kk] * e * qp[kk] / d;
       hq[kk] = c.h[kk] * qp[kk];
     }
-    real* row = &n[packed_size(p - 1)];
+    Real10* row = &n[packed_size(p - 1)];
     long q = 1;
     if (!plain_kernels)
       for (; q < p; q += 2) {

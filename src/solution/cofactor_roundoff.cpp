@@ -63,7 +63,7 @@ real factor() { return 2 * (4 * u53 + 2 * n2 * u64); }
 std::vector<real> weighted_squares(const std::vector<real>& w) {
   std::vector<real> sums(n2 + 1, 0);
   for_rows(n2, [&](long p) {
-    const real* row = &n[packed_size(p - 1)];
+    const Real10* row = &n[packed_size(p - 1)];
     real sum = 0;
     for (long q = 1; q <= p; ++q) sum += w[q] * row[q] * row[q];
     sums[p] = sum;
@@ -73,7 +73,7 @@ std::vector<real> weighted_squares(const std::vector<real>& w) {
     const long first = (block - 1) * width + 1, last = std::min<long>(n2, block * width);
     real sum[width] = {};
     for (long q = first + 1; q <= n2; ++q) {
-      const real* row = &n[packed_size(q - 1)];
+      const Real10* row = &n[packed_size(q - 1)];
       for (long p = first; p <= std::min(last, q - 1); ++p) sum[p - first] += w[q] * row[p] * row[p];
     }
     for (long p = first; p <= last; ++p) sums[p] += sum[p - first];

@@ -27,7 +27,7 @@
 
 namespace geofit {
 
-void form_et_s_e(real* out, const real* s, int16 d, long order, const real* xr, const real* yr,
+void form_et_s_e(Real10* out, const real* s, int16 d, long order, const real* xr, const real* yr,
                  const real* zr, int sign) {
   for_rows(order, [&](long p) {
     real cp[6], cq[6], w[6];
@@ -37,7 +37,7 @@ void form_et_s_e(real* out, const real* s, int16 d, long order, const real* xr, 
       w[rr] = 0;
       for (int t = 1; t <= d; ++t) w[rr] += s[idx(rr, t)] * cp[t];
     }
-    real* row = out + packed_size(p - 1);
+    Real10* row = out + packed_size(p - 1);
     for (long q = 1; q <= p; ++q) {
       datum_column(q, xr, yr, zr, cq);
       real e = 0;

@@ -34,7 +34,7 @@ static constexpr real determined_limit = 1e10L;
 
 real largest_diagonal() {
   real top = 0;
-  for (long p = 1; p <= n2; ++p) top = std::max(top, n[idx(p, p)]);
+  for (long p = 1; p <= n2; ++p) top = std::max<real>(top, n[idx(p, p)]);
   return top;
 }
 

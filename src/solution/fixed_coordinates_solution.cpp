@@ -42,7 +42,7 @@ void compact(const std::vector<char>& fixed) {
 void expand(const std::vector<char>& fixed) {
   long src = packed_size(m);
   for (long p = n2; p >= 1; --p)
-    for (long q = p; q >= 1; --q) n[idx(p, q)] = fixed[p] || fixed[q] ? 0 : n[src--];
+    for (long q = p; q >= 1; --q) n[idx(p, q)] = fixed[p] || fixed[q] ? 0 : real(n[src--]);
 }
 
 }  // namespace

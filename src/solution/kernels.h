@@ -19,8 +19,8 @@ inline constexpr long fast_chol_order = 96;
 // Returns false, leaving a partial factor that must not be used, when it is not positive definite.
 // chol_fast runs on `threads` threads, or with 0 on as many as pay for themselves at this order;
 // the result does not depend on the number.
-bool chol_plain(real* p, long m);
-bool chol_fast(real* p, long m, int threads = 0);
+bool chol_plain(Real10* p, long m);
+bool chol_fast(Real10* p, long m, int threads = 0);
 
 // An 80-bit number as the exact sum hi + lo of two doubles, hi the nearest double to it. The x87
 // unit loads an 80-bit number (fld m80) in about four cycles on this kind of machine, and a
@@ -31,6 +31,7 @@ struct Split {
 };
 
 inline real value(real v) { return v; }
+inline real value(const Real10& v) { return v; }
 inline real value(const Split& pair) { return static_cast<real>(pair.hi) + static_cast<real>(pair.lo); }
 
 // Splits v into pair; false when no such pair gives back v exactly, sign of zero included: v
@@ -47,22 +48,23 @@ inline bool split_exactly(real v, Split& pair) {
 // The 2 x 2 tile of `dots` with one or both operand pairs split (split_tiles.cpp): t[2a + b] +=
 // the sum of x_a[j] * y_b[j] over j in [0, n), n > 0, in increasing j, all four sums on the
 // register stack. The compiler's own code for this loop parks a sum in memory.
+void tile22(const Real10* x0, const Real10* x1, const Split* y0, const Split* y1, long n, real* t);
 void tile22(const real* x0, const real* x1, const Split* y0, const Split* y1, long n, real* t);
 void tile22(const Split* x0, const Split* x1, const real* y0, const real* y1, long n, real* t);
 void tile22(const Split* x0, const Split* x1, const Split* y0, const Split* y1, long n, real* t);
 
 // The loop that every long sum of chol_fast runs in: sums[p * stride + q] += the sum of
 // left[p][e] * right[q][e] over e in [lo, hi), for R rows and C columns (each 1 or 2), each of the
-// R * C sums in increasing e, carried side by side in registers. The operands are 80-bit numbers or
-// their exact splits (X, Y: real or Split); either way a product is that of the same two 80-bit
-// numbers. Its 2 x 2 form is the tile: the x87 unit multiplies only from its register stack,
-// and a 2 x 2 tile is the largest whose sums and operands fit the eight registers. With 80-bit
-// operands on both sides the tile's rate is that of its four fld m80 a step; with one side split
-// it runs about 1.6 times as fast.
-template <int R, int C, typename X = real, typename Y = real>
-inline void dots(const X* const (&left)[R], const Y* const (&right)[C], long lo, long hi, real* sums,
+// R * C sums in increasing e, carried side by side in registers. The operands are 80-bit numbers,
+// padded or packed, or their exact splits (X, Y: real, Real10 or Split), and so are the sums (S:
+// real or Real10); either way a product is that of the same two 80-bit numbers. Its 2 x 2 form is
+// the tile: the x87 unit multiplies only from its register stack, and a 2 x 2 tile is the largest
+// whose sums and operands fit the eight registers. With 80-bit operands on both sides the tile's
+// rate is that of its four fld m80 a step; with one side split it runs about 1.6 times as fast.
+template <int R, int C, typename X = real, typename Y = real, typename S = real>
+inline void dots(const X* const (&left)[R], const Y* const (&right)[C], long lo, long hi, S* sums,
                  long stride) {
-  if constexpr (R == 2 && C == 2 && !(std::is_same_v<X, real> && std::is_same_v<Y, real>)) {
+  if constexpr (R == 2 && C == 2 && (std::is_same_v<X, Split> || std::is_same_v<Y, Split>)) {
     if (lo >= hi) return;
     real t[4] = {sums[0], sums[1], sums[stride], sums[stride + 1]};
     tile22(left[0] + lo, left[1] + lo, right[0] + lo, right[1] + lo, hi - lo, t);

@@ -30,7 +30,7 @@ namespace geofit {
 bool chol() {
   con::ProgressStep step("inverting the normal equations");
   const long order = m;
-  real* p = n.data();
+  Real10* p = n.data();
   return plain_kernels || order < fast_chol_order ? chol_plain(p, order) : chol_fast(p, order);
 }
 

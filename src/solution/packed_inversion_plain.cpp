@@ -22,10 +22,10 @@
 namespace geofit {
 
 // Element (row, col) of the packed storage, col <= row.
-static real& at(real* p, long row, long col) { return p[packed_size(row - 1) + col]; }
+static Real10& at(Real10* p, long row, long col) { return p[packed_size(row - 1) + col]; }
 
 // A = L L^T, column by column; columns 1 .. col-1 already hold L, columns col .. m still hold A.
-static bool factorise(real* p, long order) {
+static bool factorise(Real10* p, long order) {
   for (long col = 1; col <= order; ++col) {
     chol_progress(0, col - 1, order);
     real sl = 0;
@@ -45,7 +45,7 @@ static bool factorise(real* p, long order) {
 
 // T = L^-1, column by column; row `row` still holds L in columns col .. row while column col
 // above it already holds T.
-static void invert_factor(real* p, long order) {
+static void invert_factor(Real10* p, long order) {
   for (long col = 1; col <= order; ++col) {
     chol_progress(1, col - 1, order);
     at(p, col, col) = 1 / at(p, col, col);
@@ -59,7 +59,7 @@ static void invert_factor(real* p, long order) {
 
 // A^-1 = T^T T, row by row; element (row, col) reads only rows row .. m of T, none of which has
 // been overwritten when it is stored.
-static void multiply_transposed(real* p, long order) {
+static void multiply_transposed(Real10* p, long order) {
   for (long row = 1; row <= order; ++row) {
     chol_progress(2, row - 1, order);
     for (long col = 1; col <= row; ++col) {
@@ -70,7 +70,7 @@ static void multiply_transposed(real* p, long order) {
   }
 }
 
-bool chol_plain(real* p, long m) {
+bool chol_plain(Real10* p, long m) {
   if (!factorise(p, m)) return false;
   invert_factor(p, m);
   multiply_transposed(p, m);

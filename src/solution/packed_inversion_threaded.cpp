@@ -80,8 +80,8 @@ constexpr long strip_pitch = stretch + 4;
 static_assert(block_cols % tile_rows == 0, "an item of the product lies in its block or below it");
 
 // Row r of the packed matrix: row(p, r)[c] is element (r, c), c = 1 .. r.
-real* row(real* p, long r) { return p + packed_size(r - 1); }
-const real* row(const real* p, long r) { return p + packed_size(r - 1); }
+Real10* row(Real10* p, long r) { return p + packed_size(r - 1); }
+const Real10* row(const Real10* p, long r) { return p + packed_size(r - 1); }
 
 // Calls fn.template operator()<R, C>() for the shape rows x cols, each 1 or 2.
 template <typename F>
@@ -107,11 +107,11 @@ long item_size(long count, int members, long most) {
 
 // Moves one element into a copy: the bytes as integers, since an x87 load and store would cost
 // as much as a multiply-add, or split. False when it does not split exactly.
-bool copy_element(const real* from, real* to) {
-  std::memcpy(to, from, sizeof(real));
+bool copy_element(const Real10* from, real* to) {
+  std::memcpy(to, from, sizeof(Real10));
   return true;
 }
-bool copy_element(const real* from, Split* to) { return split_exactly(*from, *to); }
+bool copy_element(const Real10* from, Split* to) { return split_exactly(*from, *to); }
 
 // Copied operands of one step, split when every element split exactly, else the 80-bit numbers.
 struct Copy {
@@ -151,10 +151,10 @@ class CopiedOperands {
 
 // The rows [r0, r1) of p before r0, the rows of a panel that every item of a step meets: row
 // r0 + q, columns 1 .. r0 - 1, at q * pitch + 1 .. q * pitch + r0 - 1 of the copy.
-Copy copy_panel_rows(Team& team, CopiedOperands& copies, const real* p, long r0, long r1,
+Copy copy_panel_rows(Team& team, CopiedOperands& copies, const Real10* p, long r0, long r1,
                      long pitch) {
   return copies.make(team, r1 - r0, [&](long item, auto* to) {
-    const real* x = row(p, r0 + item);
+    const Real10* x = row(p, r0 + item);
     for (long j = 1; j < r0; ++j)
       if (!copy_element(x + j, to + item * pitch + j)) return false;
     return true;
@@ -163,12 +163,12 @@ Copy copy_panel_rows(Team& team, CopiedOperands& copies, const real* p, long r0,
 
 // f[r] = first column of row r of A that is not zero (r for a row that is zero up to its
 // diagonal); L(r, j) = A(r, j) is zero for every j < f[r].
-std::vector<long> profile(Team& team, real* p, long m) {
+std::vector<long> profile(Team& team, Real10* p, long m) {
   std::vector<long> f(m + 1);
   const long rows = 256;
   team.run((m + rows - 1) / rows, [&](long item, int) {
     for (long r = 1 + item * rows; r <= std::min(m, (item + 1) * rows); ++r) {
-      const real* a = row(p, r);
+      const Real10* a = row(p, r);
       long c = 1;
       while (c < r && a[c] == 0) ++c;
       f[r] = c;
@@ -184,7 +184,7 @@ std::vector<long> profile(Team& team, real* p, long m) {
 // panel's rows of L before the panel, which every row meets, are copied: row k at
 // rows + (k - k0) * pitch, columns 1 .. k0 - 1.
 struct Factor {
-  real* p;
+  Real10* p;
   const long* f;
   long m;
   real* s;
@@ -195,9 +195,9 @@ struct Factor {
 // Adds to the sums s[a * stride + b] of the tile of the R rows from i and the C rows y from k
 // the terms L(i + a, j) L(k + b, j), j in [j0, j1), that are not in front of the profiles.
 template <int R, int C, typename Y>
-void factor_sums(real* p, const long* f, long i, long k, const Y* const (&y)[C], long j0, long j1,
+void factor_sums(Real10* p, const long* f, long i, long k, const Y* const (&y)[C], long j0, long j1,
                  real* s, long stride) {
-  const real* x[R];
+  const Real10* x[R];
   long fx = f[i], fy = f[k];
   for (int a = 0; a < R; ++a) {
     x[a] = row(p, i + a);
@@ -232,15 +232,15 @@ void parked_sums(const Factor& w, long lo, long hi, long k0, long k1) {
 // columns k0 .. k-1 added to the parked ones, then L(i + a, k), the last term of column k + 1
 // and L(i + a, k + 1).
 template <int R, int C>
-void factor_finish(real* p, const long* f, long i, long k, long k0, real* s, long stride) {
-  real* x[R];
+void factor_finish(Real10* p, const long* f, long i, long k, long k0, real* s, long stride) {
+  Real10* x[R];
   long fx = f[i];
   for (int a = 0; a < R; ++a) {
     x[a] = row(p, i + a);
     fx = std::min(fx, f[i + a]);
   }
   if (fx >= k + C) return;  // in front of every row's profile: L keeps the zeros of A
-  const real* y[C];
+  const Real10* y[C];
   for (int b = 0; b < C; ++b) y[b] = row(p, k + b);
   factor_sums<R, C>(p, f, i, k, y, k0, k, s, stride);
   for (int a = 0; a < R; ++a) x[a][k] = (x[a][k] - s[a * stride]) / y[0][k];
@@ -266,11 +266,11 @@ void finish_rows(const Factor& w, long lo, long hi, long k0, long k1) {
 // increasing order. False at the first pivot that fails.
 bool diagonal_block(const Factor& w, long k0, long k1) {
   for (long r = k0; r < k1; ++r) {
-    real* x = row(w.p, r);
-    const real* xs[1] = {x};
+    Real10* x = row(w.p, r);
+    const Real10* xs[1] = {x};
     real* s = w.s + r * panel - k0;  // s[k]: the parked sum of column k
     for (long k = std::max(k0, w.f[r]); k < r; ++k) {
-      const real* y[1] = {row(w.p, k)};
+      const Real10* y[1] = {row(w.p, k)};
       dots<1, 1>(xs, y, std::max({k0, w.f[r], w.f[k]}), k, s + k, 1);
       x[k] = (x[k] - s[k]) / y[0][k];
     }
@@ -287,7 +287,7 @@ bool diagonal_block(const Factor& w, long k0, long k1) {
 // in the columns of the last one and parks the long sums of every row in the columns of this
 // one; the caller then finishes this panel's rows (the pivots) and the next panel's rows, which
 // the next step needs complete.
-bool factorise(Team& team, real* p, const long* f, long m) {
+bool factorise(Team& team, Real10* p, const long* f, long m) {
   std::vector<real> sums((m + 1) * panel);
   const long pitch = m + 1;
   CopiedOperands copies(panel * pitch);
@@ -313,10 +313,10 @@ bool factorise(Team& team, real* p, const long* f, long m) {
 // Copy of element (r, c0 + q), r in [r0, r1), into s[q * pitch + r - r0] for q < count; zero
 // above the diagonal. False when s is split and an element does not split exactly.
 template <typename T>
-bool copy_strip(const real* p, long r0, long r1, long c0, long count, T* s, long pitch) {
-  const real zero = 0;
+bool copy_strip(const Real10* p, long r0, long r1, long c0, long count, T* s, long pitch) {
+  const Real10 zero = 0;
   for (long r = r0; r < r1; ++r) {
-    const real* x = row(p, r);
+    const Real10* x = row(p, r);
     for (long q = 0; q < count; ++q)
       if (!copy_element(c0 + q <= r ? x + c0 + q : &zero, s + q * pitch + (r - r0))) return false;
   }
@@ -329,7 +329,7 @@ bool copy_strip(const real* p, long r0, long r1, long c0, long count, T* s, long
 // the panel, which every block of columns meets, are copied: row i at rows + (i - r0) * pitch,
 // columns 1 .. r0 - 1.
 struct Inverse {
-  real* p;
+  Real10* p;
   const long* f;
   long m, r0, r1;
   real* s;
@@ -391,10 +391,10 @@ void inverse_finish(const Inverse& w, long c) {
   const long r0 = w.r0;
   const bool starts = c >= r0;
   if (starts) {
-    const real* x = row(w.p, c);
+    const Real10* x = row(w.p, c);
     t[0][c - r0] = 1 / x[c];
     if (C == 2) {
-      const real* x1 = row(w.p, c + 1);
+      const Real10* x1 = row(w.p, c + 1);
       real sum = 0;
       sum += x1[c] * t[0][c - r0];
       t[0][c + 1 - r0] = -sum / x1[c + 1];
@@ -409,7 +409,7 @@ void inverse_finish(const Inverse& w, long c) {
   }
   for (long i = starts ? c + C : r0; i < w.r1; i += 2) {
     shaped(w.r1 - i, C, [&]<int R, int CC>() {
-      const real* x[R];
+      const Real10* x[R];
       for (int a = 0; a < R; ++a) x[a] = row(w.p, i + a) + r0;
       real sum[R * CC];
       for (int a = 0; a < R; ++a)
@@ -436,7 +436,7 @@ void inverse_finish(const Inverse& w, long c) {
 // in parallel over blocks of columns, all members reading the same rows of L; then the terms in
 // the panel in parallel over the columns; then the panel's rows of T into place, where no later
 // panel reads L.
-void invert_factor(Team& team, real* p, const long* f, long m) {
+void invert_factor(Team& team, Real10* p, const long* f, long m) {
   std::vector<real> sums((m + 1) * row_panel);
   std::vector<char> finite(m + 1, 1);
   std::vector<std::vector<real>> strips(team.size(), std::vector<real>(block_cols * strip_pitch));
@@ -462,7 +462,7 @@ void invert_factor(Team& team, real* p, const long* f, long m) {
     });
     team.run(r1 - r0, [&](long item, int) {
       const long i = r0 + item;
-      real* x = row(p, i);
+      Real10* x = row(p, i);
       for (long c = 1; c <= i; ++c) x[c] = sums[c * row_panel + (i - r0)];
     });
   }
@@ -477,7 +477,7 @@ void invert_factor(Team& team, real* p, const long* f, long m) {
 // from a private copy.
 template <typename Y>
 struct Rows {
-  real* p;
+  Real10* p;
   long m, j0, j1, a0, a1;
   const Y* y;  // the block's strip: y[c * pitch + r - j0] = T(r, j0 + c), r >= j0
   long pitch;
@@ -490,7 +490,7 @@ struct Rows {
 template <int R, int C, typename X, typename Y>
 void product_sums(const Rows<Y>& w, const X* const* x, const Y* const* y, long i, long j, long r0,
                   long r1) {
-  real* s = row(w.p, i) + j;  // element (i + a, j + b) at s[a * i + b]
+  Real10* s = row(w.p, i) + j;  // element (i + a, j + b) at s[a * i + b]
   const X* xi[R];
   const Y* yj[C];
   for (int a = 0; a < R; ++a) xi[a] = x[i + a - w.a0];
@@ -544,7 +544,7 @@ void product_rows(const Rows<Y>& w) {
 // Block by block of columns of A^-1, from the left: the block's columns of T are copied once
 // into a strip, and the rows of the block are then formed in parallel in place, since no later
 // block reads these columns of T and this block reads them from the strip only.
-void multiply_transposed(Team& team, real* p, long m) {
+void multiply_transposed(Team& team, Real10* p, long m) {
   const long pitch = m + 1;
   CopiedOperands strips(block_cols * pitch);
   std::vector<std::vector<real>> x(team.size(), std::vector<real>(tile_rows * strip_pitch));
@@ -567,7 +567,7 @@ void multiply_transposed(Team& team, real* p, long m) {
 
 }  // namespace
 
-bool chol_fast(real* p, long m, int threads) {
+bool chol_fast(Real10* p, long m, int threads) {
   if (m <= 0) return true;
   // Starting a thread costs about as much as the work of 50 rows of a small matrix.
   Team team(threads > 0 ? threads : static_cast<int>(std::min<long>(kernel_threads(), 1 + m / 50)));

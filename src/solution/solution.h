@@ -70,7 +70,7 @@ inline void datum_column(long q, const real* xr, const real* yr, const real* zr,
 // Kernels of the free network, each O(order^2).
 // out[1 .. order(order+1)/2] += E^T S E (sign > 0) or -= (sign < 0), packed, in place;
 // s[1 .. d(d+1)/2] is the packed symmetric S.
-void form_et_s_e(real* out, const real* s, int16 d, long order, const real* xr, const real* yr,
+void form_et_s_e(Real10* out, const real* s, int16 d, long order, const real* xr, const real* yr,
                  const real* zr, int sign);
 // True when N e_r vanishes, relative to the size of n[1 .. order(order+1)/2], for every row e_r.
 bool datum_fits(int16 d, long order, const real* xr, const real* yr, const real* zr);

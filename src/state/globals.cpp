@@ -14,7 +14,8 @@ long nn = 0, n2v = 0;
 
 std::vector<real> x, y, z, xf, yf, zf;
 std::vector<int16> idst, idinv, idir;
-std::vector<real> orien, n, u, xs, qweight, qbase, qerr;
+std::vector<real> orien, u, xs, qweight, qbase, qerr;
+std::vector<Real10> n;
 std::vector<int16> stat_ins;
 std::vector<std::vector<int16>> set_unknowns;
 std::vector<std::vector<real>> set_row;
@@ -60,8 +61,9 @@ void reset_globals() {
   n1 = n1_max = nd = nd_max = nstp = 0;
   n2 = nu = 0;
   nn = n2v = 0;
-  for (auto* v : {&x, &y, &z, &xf, &yf, &zf, &orien, &n, &u, &xs, &qweight, &qbase, &qerr, &set_diagonal, &q0d})
+  for (auto* v : {&x, &y, &z, &xf, &yf, &zf, &orien, &u, &xs, &qweight, &qbase, &qerr, &set_diagonal, &q0d})
     std::vector<real>().swap(*v);
+  std::vector<Real10>().swap(n);
   for (auto* v : {&idst, &idinv, &idir, &stat_ins}) std::vector<int16>().swap(*v);
   std::vector<std::vector<int16>>().swap(set_unknowns);
   std::vector<std::vector<real>>().swap(set_row);

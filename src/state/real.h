@@ -11,6 +11,30 @@ using real = long double;
 using int16 = std::int16_t;
 static_assert(LDBL_MANT_DIG == 64, "GEOFIT3 needs the 80-bit x87 extended real as long double");
 
+// An 80-bit real in its own 10 bytes, without the 6 bytes of padding a long double occupies in
+// memory: the element of the packed normal matrix, most of a run's memory. It reads and writes
+// as a real, every value exactly (zeros, denormals, infinities, NaNs with their payload), since
+// the x87 unit loads and stores the format at any address (fldt, fstpt, which change no bit).
+// The compiler's own copy of the 10 bytes goes through the stack in two pieces; the unit's load
+// and store do not.
+struct Real10 {
+  unsigned char bytes[10];
+  Real10() = default;
+  Real10(real v) { *this = v; }
+  operator real() const {
+    real v;
+    __asm__("fldt %1" : "=t"(v) : "m"(*this));
+    return v;
+  }
+  Real10& operator=(real v) {
+    __asm__("fstpt %0" : "=m"(*this) : "t"(v) : "st");
+    return *this;
+  }
+  Real10& operator+=(real v) { return *this = real(*this) + v; }
+  Real10& operator-=(real v) { return *this = real(*this) - v; }
+};
+static_assert(sizeof(Real10) == 10 && alignof(Real10) == 1, "a Real10 is its 10 bytes");
+
 // One value of pi serves the whole program; the derived constants are written out, not computed.
 inline constexpr real pi = 3.1415926535897932L;
 inline constexpr real two_pi = 6.2831853071795864L;

@@ -17,7 +17,7 @@
 
 namespace {
 
-using geofit::real;
+using geofit::Real10;
 
 void expect(bool holds) {
   if (!holds) std::abort();
@@ -32,20 +32,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Off-diagonal elements times 1, 2^-1100 (below the doubles) or 2^-1040 (some of L and T below).
   const int kind = data[1] / 4 % 3, scale = kind == 1 ? -1100 : kind == 2 ? -1040 : 0;
   const long count = geofit::packed_size(order), tail = 4;
-  std::vector<real> a = dominant_matrix(order, order, scale);
+  std::vector<Real10> a = dominant_matrix(order, order, scale);
   a.resize(count + 1 + tail);
-  std::memset(&a[0], 0x5A, sizeof(real));
-  std::memset(&a[count + 1], 0x5A, tail * sizeof(real));
+  std::memset(&a[0], 0x5A, sizeof(Real10));
+  std::memset(&a[count + 1], 0x5A, tail * sizeof(Real10));
   for (std::size_t at = 2; at + 12 <= size; at += 12) {
     const long element = 1 + (data[at] | data[at + 1] << 8) % count;
     std::memcpy(&a[element], data + at + 2, 10);
   }
-  std::vector<real> plain = a, fast = a;
+  std::vector<Real10> plain = a, fast = a;
   const bool plain_ok = geofit::chol_plain(plain.data(), order);
   const bool fast_ok = geofit::chol_fast(fast.data(), order, threads);
   expect(plain_ok == fast_ok);
-  expect(std::memcmp(&fast[0], &a[0], sizeof(real)) == 0);
-  expect(std::memcmp(&fast[count + 1], &a[count + 1], tail * sizeof(real)) == 0);
+  expect(std::memcmp(&fast[0], &a[0], sizeof(Real10)) == 0);
+  expect(std::memcmp(&fast[count + 1], &a[count + 1], tail * sizeof(Real10)) == 0);
   if (plain_ok)
     for (long q = 1; q <= count; ++q) expect(std::memcmp(&plain[q], &fast[q], 10) == 0);
   return 0;

@@ -249,7 +249,7 @@ std::string with_mse(const std::string& obn, const std::function<std::string(con
 TEST_F(AdjustmentTest, AFreeNetworkKeepsItsSolutionWhenEveryMseIsScaled) {
   copy_project(dir, example, "NET");
   solve_project("NET", "2\n");
-  const std::vector<real> unit_xs = xs, unit_n = n;
+  const std::vector<real> unit_xs = xs, unit_n(n.begin(), n.end());
   clean_up(true);
   dir.write("NET.obn", with_mse(read_fixture(example + ".obn"), [](const std::string& mse) {
               return std::to_string(std::stold(mse) * 10000);

@@ -419,13 +419,13 @@ TEST_F(ConstraintUpdate, RefusedConstraintsChangeNothing) {
     else
       fixed_network();
     for (const std::string& script : c.before) run(script);
-    const std::vector<real> xs0 = xs, n0 = n;
+    const std::vector<real> xs0 = xs, n0(n.begin(), n.end());
     const int16 nc0 = nc;
     const std::string list0 = dir.exists("contest") ? dir.read("contest") : "(none)";
     con::open_script(c.refused + "x");  // x closes the message
     EXPECT_FALSE(contest());
     EXPECT_EQ(xs, xs0);
-    EXPECT_EQ(n, n0);
+    EXPECT_EQ(std::vector<real>(n.begin(), n.end()), n0);
     EXPECT_EQ(nc, nc0);
     EXPECT_EQ(dir.exists("contest") ? dir.read("contest") : "(none)", list0);
     const std::string& frames = con::script_frames();

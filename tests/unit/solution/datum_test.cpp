@@ -503,7 +503,7 @@ TEST(DatumInner, ScaleFixedByHeightsIsRefusedAndTheDialogShownAgain) {
   const Network net = network_heights();
   const Normal ne = normal_equations(net);
   load(net, ne, 5);
-  const std::vector<real> before = n;
+  const std::vector<real> before(n.begin(), n.end());
   con::open_script("2\nk");
   try {
     constr3();
@@ -626,7 +626,7 @@ TEST(DatumKernels, SmallMatrixInvertedInTheHeadOfN) {
   reset_globals();
   n.assign(40, 0);
   for (size_t k = 0; k < n.size(); ++k) n[k] = 0.1L * static_cast<long double>(k) - 1.7L;
-  const std::vector<real> before = n;
+  const std::vector<real> before(n.begin(), n.end());
   // A = B B^T + I of order 5, B(r, t) = r - 2t + 1.
   MatL B(5, 5), A;
   for (int rr = 0; rr < 5; ++rr)
@@ -636,7 +636,7 @@ TEST(DatumKernels, SmallMatrixInvertedInTheHeadOfN) {
   for (int rr = 1; rr <= 5; ++rr)
     for (int t = 1; t <= rr; ++t) e_et[idx(rr, t)] = A(rr - 1, t - 1);
   invert_in_head(e_et, 5);
-  EXPECT_EQ(n, before);  // bit for bit
+  EXPECT_EQ(std::vector<real>(n.begin(), n.end()), before);  // bit for bit
   MatL inv(5, 5);
   for (int rr = 1; rr <= 5; ++rr)
     for (int t = 1; t <= 5; ++t) inv(rr - 1, t - 1) = e_et[idx(rr, t)];
@@ -649,7 +649,7 @@ TEST(DatumKernels, SmallMatrixInvertedInTheHeadOfN) {
   } catch (const Failure& failure) {
     EXPECT_LE(failure.message.size(), 70u);
   }
-  EXPECT_EQ(n, before);
+  EXPECT_EQ(std::vector<real>(n.begin(), n.end()), before);
 }
 
 TEST(DatumKernels, EtSEAgainstTheExplicitBasis) {
@@ -685,10 +685,10 @@ TEST(DatumKernels, EtSEAgainstTheExplicitBasis) {
       for (int rr = 1; rr <= d; ++rr)
         for (int t = 1; t <= rr; ++t) s[idx(rr, t)] = s_used(rr - 1, t - 1);
       // Added to and subtracted from a matrix in place: A + E^T S E, then back to A.
-      std::vector<real> out(packed_size(order) + 2, -99);
+      std::vector<Real10> out(packed_size(order) + 2, -99);
       for (long p = 1; p <= order; ++p)
         for (long q = 1; q <= p; ++q) out[idx(p, q)] = 0.25L * (p - 2 * q);
-      const std::vector<real> a = out;
+      const std::vector<real> a(out.begin(), out.end());
       const MatL expected = E.transpose() * s_used * E;
       form_et_s_e(out.data(), s, d, order, xr.data(), yr.data(), zr.data(), +1);
       for (long p = 1; p <= order; ++p)

@@ -42,7 +42,7 @@ Result adjust(const std::string& name, const std::string& datum, const std::vect
     adjusted_observations();
     accuracy_section();
   }
-  Result result{"", n, xs, u, {}};
+  Result result{"", {n.begin(), n.end()}, xs, u, {}};
   ScratchFiles scratch(ScratchFiles::Mode::read);
   while (scratch.read())
     if (iadr[iadr_code] == 1) result.shares.push_back(orientation_share(iadr[iadr_ordinal], 4));

@@ -21,12 +21,9 @@ using Packed = std::vector<real>;  // lower triangle by rows, 0-based: element (
 constexpr long guard_tail = 8;  // elements kept behind the matrix to check that they stay untouched
 
 // Writes an 80-bit pattern (64-bit mantissa, sign and exponent) into one element's bytes.
-void put_bits(real& dst, std::uint64_t mantissa, std::uint16_t sign_exponent) {
-  unsigned char bytes[sizeof(real)];
-  std::memset(bytes, 0x5A, sizeof bytes);
-  std::memcpy(bytes, &mantissa, 8);
-  std::memcpy(bytes + 8, &sign_exponent, 2);
-  std::memcpy(&dst, bytes, sizeof bytes);
+void put_bits(Real10& dst, std::uint64_t mantissa, std::uint16_t sign_exponent) {
+  std::memcpy(dst.bytes, &mantissa, 8);
+  std::memcpy(dst.bytes + 8, &sign_exponent, 2);
 }
 
 // Puts the matrix into n with element 0 and the elements behind it filled with sentinels: a
@@ -34,9 +31,9 @@ void put_bits(real& dst, std::uint64_t mantissa, std::uint16_t sign_exponent) {
 void load(const Packed& packed, long order) {
   reset_globals();
   n.assign(packed.size() + 1 + guard_tail, 0);
-  std::memset(n.data(), 0xA5, n.size() * sizeof(real));
+  std::memset(n.data(), 0xA5, n.size() * sizeof(Real10));
   for (size_t q = 0; q < packed.size(); ++q) n[q + 1] = packed[q];
-  real* t = n.data() + packed.size() + 1;
+  Real10* t = n.data() + packed.size() + 1;
   put_bits(t[1], 0x8000000000000001ull, 0x7FFF);  // signalling NaN
   put_bits(t[2], 0xC000000000000123ull, 0xFFFF);  // negative quiet NaN
   put_bits(t[3], 0x8000000000000000ull, 0x7FFF);  // +infinity
@@ -45,16 +42,16 @@ void load(const Packed& packed, long order) {
   m = static_cast<int16>(order);
 }
 
-// The bytes of n, padding included, so that NaN payloads are compared exactly.
+// The bytes of n, so that NaN payloads are compared exactly.
 std::vector<unsigned char> snapshot() {
   const auto* b = reinterpret_cast<const unsigned char*>(n.data());
-  return {b, b + n.size() * sizeof(real)};
+  return {b, b + n.size() * sizeof(Real10)};
 }
 
 // True when element 0 and everything behind the first `size` elements are bit-for-bit as before.
 bool outside_untouched(const std::vector<unsigned char>& before, size_t size) {
   const std::vector<unsigned char> now = snapshot();
-  const size_t w = sizeof(real);
+  const size_t w = sizeof(Real10);
   return now.size() == before.size() && std::memcmp(now.data(), before.data(), w) == 0 &&
          std::memcmp(now.data() + (size + 1) * w, before.data() + (size + 1) * w,
                      now.size() - (size + 1) * w) == 0;

@@ -23,7 +23,7 @@
 namespace geofit {
 namespace {
 
-using Packed = std::vector<real>;  // 1-based packed lower triangle, element 0 unused
+using StoredMatrix = std::vector<Real10>;  // 1-based packed lower triangle as n holds it, element 0 unused
 
 #if defined(__SANITIZE_ADDRESS__) || !defined(__OPTIMIZE__)
 constexpr long large_order = 600;  // sanitizers and -O0 make the plain loops several times slower
@@ -31,7 +31,7 @@ constexpr long large_order = 600;  // sanitizers and -O0 make the plain loops se
 constexpr long large_order = 1200;
 #endif
 
-real& el(Packed& a, long p, long q) { return a[idx(p, q)]; }
+Real10& el(StoredMatrix& a, long p, long q) { return a[idx(p, q)]; }
 
 
 // Normal matrix of a 3-d network of `stations` on a jittered grid (spacing about 300 m): from
@@ -40,7 +40,7 @@ real& el(Packed& a, long p, long q) { return a[idx(p, q)]; }
 // first station and x, y of the second for the four free parameters (translations, rotation about
 // the vertical). In grid order the rows start with long runs of zeros; shuffled, the runs are
 // short and irregular.
-Packed network(long stations, unsigned seed, bool shuffled, bool datum = true) {
+StoredMatrix network(long stations, unsigned seed, bool shuffled, bool datum = true) {
   std::mt19937_64 gen(seed);
   std::uniform_real_distribution<double> jitter(-100, 100), height(0, 60);
   const long side = std::lround(std::ceil(std::sqrt(double(stations))));
@@ -54,7 +54,7 @@ Packed network(long stations, unsigned seed, bool shuffled, bool datum = true) {
     pz[s] = height(gen);
   }
   const long order = 3 * stations;
-  Packed a(packed_size(order) + 1);
+  StoredMatrix a(packed_size(order) + 1);
   auto add = [&](const std::vector<long>& unknown, const std::vector<real>& c, real w) {
     for (size_t u = 0; u < unknown.size(); ++u)
       for (size_t v = 0; v < unknown.size(); ++v)
@@ -88,16 +88,16 @@ Packed network(long stations, unsigned seed, bool shuffled, bool datum = true) {
 // choice): true when both refuse it, or both invert it and agree in every value bit, and the fast
 // kernel left element 0 and the elements behind the matrix as they were; otherwise false, with
 // the reason in `why`.
-bool kernels_agree(const Packed& a, long order, std::string& why, int threads = 0) {
+bool kernels_agree(const StoredMatrix& a, long order, std::string& why, int threads = 0) {
   constexpr size_t tail = 8;
-  Packed plain = a, fast(a.size() + tail);
-  std::memset(fast.data(), 0xA5, fast.size() * sizeof(real));
-  const Packed sentinels = fast;
+  StoredMatrix plain = a, fast(a.size() + tail);
+  std::memset(fast.data(), 0xA5, fast.size() * sizeof(Real10));
+  const StoredMatrix sentinels = fast;
   std::copy(a.begin() + 1, a.end(), fast.begin() + 1);
   const bool plain_ok = chol_plain(plain.data(), order);
   const bool fast_ok = chol_fast(fast.data(), order, threads);
-  if (std::memcmp(&fast[0], &sentinels[0], sizeof(real)) != 0 ||
-      std::memcmp(&fast[a.size()], &sentinels[a.size()], tail * sizeof(real)) != 0) {
+  if (std::memcmp(&fast[0], &sentinels[0], sizeof(Real10)) != 0 ||
+      std::memcmp(&fast[a.size()], &sentinels[a.size()], tail * sizeof(Real10)) != 0) {
     why = "fast kernel wrote outside the matrix";
     return false;
   }
@@ -116,14 +116,14 @@ bool kernels_agree(const Packed& a, long order, std::string& why, int threads = 
   return true;
 }
 
-bool inverts(const Packed& a, long order) {
-  Packed b = a;
+bool inverts(const StoredMatrix& a, long order) {
+  StoredMatrix b = a;
   return chol_plain(b.data(), order);
 }
 
 TEST(CholFast, DenseMatricesGiveTheSameBits) {
   for (long order : {1L, 2L, 3L, 7L, 31L, 64L, 65L, 200L, 513L, large_order}) {
-    const Packed a = dominant_matrix(order, 17 + order);
+    const StoredMatrix a = dominant_matrix(order, 17 + order);
     ASSERT_TRUE(inverts(a, order)) << order;
     std::string why;
     EXPECT_TRUE(kernels_agree(a, order, why)) << "order " << order << ": " << why;
@@ -143,7 +143,7 @@ TEST(CholFast, SampledOrdersGiveTheSameBitsOnTeamsOfEverySize) {
   std::mt19937_64 gen(31);
   for (int k = 0; k < 6; ++k) orders.push_back(std::uniform_int_distribution<long>(101, large_order / 2)(gen));
   for (long order : orders) {
-    const Packed a = dominant_matrix(order, 3 * order + 1);
+    const StoredMatrix a = dominant_matrix(order, 3 * order + 1);
     std::string why;
     const int threads = 1 + static_cast<int>(order % 5);
     EXPECT_TRUE(kernels_agree(a, order, why, threads)) << "order " << order << ", " << threads << " threads: " << why;
@@ -152,7 +152,7 @@ TEST(CholFast, SampledOrdersGiveTheSameBitsOnTeamsOfEverySize) {
 
 TEST(CholFast, NumberOfThreadsDoesNotChangeTheBits) {
   // The steps of the fast kernel are cut by the size of the team (blocks of columns of T).
-  const Packed dense = dominant_matrix(200, 8), net = network(67, 2, true);
+  const StoredMatrix dense = dominant_matrix(200, 8), net = network(67, 2, true);
   for (int threads : {1, 2, 3, 7, 16}) {
     std::string why;
     EXPECT_TRUE(kernels_agree(dense, 200, why, threads)) << threads << " threads: " << why;
@@ -168,7 +168,7 @@ TEST(CholFast, NetworkNormalMatricesGiveTheSameBits) {
   for (const Case c :
        {Case{22, false}, Case{67, false}, Case{67, true}, Case{171, false}, Case{171, true}}) {
     const long order = 3 * c.stations;
-    const Packed a = network(c.stations, 5 + c.stations, c.shuffled);
+    const StoredMatrix a = network(c.stations, 5 + c.stations, c.shuffled);
     ASSERT_TRUE(inverts(a, order)) << order;
     const long zeros = std::count(a.begin() + 1, a.end(), 0.0L);
     EXPECT_GT(zeros, packed_size(order) / 2) << "a normal matrix of a network is sparse";
@@ -182,7 +182,7 @@ TEST(CholFast, NegativeZerosKeepTheirSign) {
   // A zero of A before a row's profile stays in L as it is, also -0; the fast kernel, which
   // does not touch those elements, must leave the same sign as the plain division.
   const long order = 3 * 67;
-  Packed a = network(67, 3, false);
+  StoredMatrix a = network(67, 3, false);
   long flipped = 0;
   for (size_t q = 1; q < a.size(); ++q)
     if (a[q] == 0 && ++flipped % 2 == 0) a[q] = -0.0L;
@@ -198,12 +198,12 @@ TEST(CholFast, OverflowingInverseOfTheFactorGivesTheSameBits) {
   // from row 839 on, so skipping those terms would change the result.
   const long order = 850;
   const real d = std::ldexp(1.0L, -511), c = std::ldexp(1.0L, -492);
-  Packed a(packed_size(order) + 1);
+  StoredMatrix a(packed_size(order) + 1);
   for (long k = 1; k <= order; ++k) {
     el(a, k, k) = k == 1 ? d * d : c * c + d * d;
     if (k > 1) el(a, k, k - 1) = -c * d;
   }
-  Packed t = a;
+  StoredMatrix t = a;
   ASSERT_TRUE(chol_plain(t.data(), order));
   EXPECT_TRUE(std::isnan(el(t, order, 1))) << "the plain inverse must have met 0 * inf";
   std::string why;
@@ -213,13 +213,13 @@ TEST(CholFast, OverflowingInverseOfTheFactorGivesTheSameBits) {
 TEST(CholFast, SingularMatricesAreRefusedByBoth) {
   struct Case {
     std::string name;
-    Packed a;
+    StoredMatrix a;
     long order;
   };
   std::vector<Case> cases;
   {
     // Row and column 150 a copy of 149: the pivot of 150 is the rounding residue of zero.
-    Packed a = dominant_matrix(200, 9);
+    StoredMatrix a = dominant_matrix(200, 9);
     for (long q = 1; q <= 200; ++q)
       if (q != 150) el(a, 150, q) = el(a, 149, q);
     el(a, 150, 150) = el(a, 149, 149);
@@ -230,12 +230,12 @@ TEST(CholFast, SingularMatricesAreRefusedByBoth) {
     cases.push_back({"network without datum", network(67, 11, true, false), 201});
   }
   {
-    Packed a = dominant_matrix(300, 4);
+    StoredMatrix a = dominant_matrix(300, 4);
     el(a, 280, 280) = std::numeric_limits<real>::quiet_NaN();
     cases.push_back({"NaN on the diagonal of row 280", a, 300});
   }
   {
-    Packed a = dominant_matrix(100, 6);
+    StoredMatrix a = dominant_matrix(100, 6);
     el(a, 1, 1) = -1;
     cases.push_back({"negative first pivot", a, 100});
   }
@@ -280,7 +280,8 @@ TEST(SplitOperands, SplitExactlyOrSayNot) {
 
 TEST(SplitOperands, TileGivesTheSumsOfThePlainLoop) {
   // Four sums of products of random 80-bit numbers (and zeros of both signs) by the tile with
-  // one or both sides split, against the same sums in increasing order in the plain loop.
+  // one or both sides split, the other side padded or packed (10 bytes a number, at every
+  // offset within a cache line), against the same sums in increasing order in the plain loop.
   std::mt19937_64 gen(77);
   std::uniform_real_distribution<double> uni(-1, 1);
   for (long n : {1L, 2L, 3L, 17L, 256L}) {
@@ -299,12 +300,15 @@ TEST(SplitOperands, TileGivesTheSumsOfThePlainLoop) {
     const real* y[2] = {&v[2 * n], &v[3 * n]};
     const Split* xs[2] = {&w[0], &w[n]};
     const Split* ys[2] = {&w[2 * n], &w[3 * n]};
-    real got[3][4];
+    const std::vector<Real10> packed(v.begin(), v.end());
+    const Real10* xp[2] = {&packed[0], &packed[n]};
+    real got[4][4];
     for (auto& g : got) std::copy(start, start + 4, g);
     dots<2, 2>(x, ys, 0, n, got[0], 2);
     dots<2, 2>(xs, y, 0, n, got[1], 2);
     dots<2, 2>(xs, ys, 0, n, got[2], 2);
-    for (int kind = 0; kind < 3; ++kind)
+    dots<2, 2>(xp, ys, 0, n, got[3], 2);
+    for (int kind = 0; kind < 4; ++kind)
       for (int e = 0; e < 4; ++e)
         EXPECT_EQ(std::memcmp(&got[kind][e], &expected[e], 10), 0) << "n " << n << " kind " << kind << " sum " << e;
   }
@@ -323,7 +327,7 @@ TEST(CholFast, NumbersThatDoNotSplitGiveTheSameBits) {
   } cases[] = {{"halves coupled by 2^-1100", false}, {"every off-diagonal element times 2^-1100", true}};
   for (const auto& c : cases) {
     const long order = 300;
-    Packed a = dominant_matrix(order, 31);
+    StoredMatrix a = dominant_matrix(order, 31);
     for (long p = 1; p <= order; ++p)
       for (long q = 1; q < p; ++q)
         if (c.everything || (q <= order / 2 && p > order / 2)) el(a, p, q) = std::ldexp(el(a, p, q), -1100);
@@ -338,8 +342,8 @@ TEST(CholFast, NumbersThatDoNotSplitGiveTheSameBits) {
 TEST(CholFast, EntryPointUsesKernelsThatAgree) {
   // chol inverts n[1 .. m(m+1)/2] of the globals with whichever kernel the build selects.
   const long order = 2 * fast_chol_order + 1;
-  const Packed a = dominant_matrix(order, 23);
-  Packed expected = a;
+  const StoredMatrix a = dominant_matrix(order, 23);
+  StoredMatrix expected = a;
   ASSERT_TRUE(chol_plain(expected.data(), order));
   reset_globals();
   n = a;
