@@ -90,7 +90,7 @@ TEST(ConstraintUpdateKernel, GeneratedNetworksGiveTheDefinedBitsOnAnyNumberOfThr
     plain_kernels = true;
     solve_project("GEN", datum);
     ASSERT_GE(n2, 192);  // the row loop runs on threads from here
-    const std::vector<real> n0 = n, xs0 = xs;
+    const std::vector<real> n0(n.begin(), n.end()), xs0 = xs;
     long zeros = 0;
     for (long p = 1; p <= n2; ++p) zeros += n0[idx(p, p)] == 0;
     EXPECT_EQ(zeros > 0, datum[0] == '1');
@@ -125,10 +125,10 @@ TEST(ConstraintUpdateKernel, GeneratedNetworksGiveTheDefinedBitsOnAnyNumberOfThr
           const std::string run = std::string(plain ? "plain" : "fast") + " on " + std::to_string(threads);
           ThreadCount team(threads);
           plain_kernels = plain;
-          n = q;
+          n.assign(q.begin(), q.end());
           xs = s;
           constraint_update(c, e, d);
-          expect_bits(expected_q, n, run + ": Q");
+          expect_bits(expected_q, std::vector<real>(n.begin(), n.end()), run + ": Q");
           expect_bits(expected_s, xs, run + ": xs");
           if (plain) break;  // the plain loops run on one thread whatever the count
         }
