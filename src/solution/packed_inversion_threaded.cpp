@@ -17,28 +17,38 @@
 //   copies the 80-bit numbers and runs the tile on them instead. Nearly every multiply-add of
 //   all three passes runs in that loop, in tiles of two rows by two columns, and the rest is
 //   kept off the critical path:
+//   - Each pass is a flow of tasks (Team::flow, parallel.cpp), many more than threads, each
+//     started as soon as its own inputs are final, whichever member is free: no barrier between
+//     the steps of a pass, so that a member that loses its CPU in the middle of a task delays
+//     only the tasks that need its result while the others go on with the rest, also with the
+//     next step's. Counters that only grow tell which results are in place.
 //   - Factorisation, panel by panel of 32 columns: the panel's rows of L before the panel are
-//     split once; the long sums (the terms before the panel, pivots included) are formed in
-//     parallel by items of a few rows, stretch by stretch so that a stretch of the panel rows
-//     stays in the cache while every row pair meets it, and parked.
-//     Only the short in-panel terms of the panel's own rows and of the next panel's rows are
-//     left to the caller between two steps; the other rows take theirs with the next step.
-//     Items shrink towards the end so that every member has work until the last step.
+//     split once, a task a row; the long sums (the terms before the panel, pivots included) are
+//     formed by tasks of 8 rows, stretch by stretch so that a stretch of the panel rows stays in
+//     the cache while every row pair meets it, and parked; a group of rows finishes the last
+//     panel's columns in the same task, so its tasks follow one another panel by panel. One task
+//     forms the short in-panel terms of the panel's own rows (the pivots) and of the next
+//     panel's rows, which the next copy needs; it waits only for the long sums of those rows,
+//     and the other rows' sums of this and the last step run meanwhile.
 //   - Inversion of the factor, panel by panel of 64 rows of T: the panel's rows of L before the
-//     panel are split once; the long sums of the panel's rows
-//     (the terms before the panel, from the rows of T above) are formed in parallel over blocks
-//     of columns, so that all members read the same 64 rows of L at once; each block's columns
-//     of T are copied side by side once per stretch and met by every row pair of the panel while
-//     they are in L1. The short terms inside the panel follow in parallel over pairs of columns,
-//     and the panel of T goes into place, where no later panel reads L.
+//     panel are split once; the long sums of the panel's rows (the terms before the panel, from
+//     the rows of T above) are formed by tasks of 16 columns, all reading the same 64 rows of L;
+//     each block's columns of T are copied side by side once per stretch and met by every row
+//     pair of the panel while they are in L1. The terms from the rows of T up to the panel
+//     before the last are a task of their own, which waits only for those rows; the terms from
+//     the last panel's rows wait for that panel's block. The short terms inside the panel
+//     follow by block, and the block's columns of T go into place at once, where no later task
+//     reads L; the panel's own columns go last, once no task of the step reads its L.
 //   - Product, block by block of 64 columns of A^-1 from the left: the block's columns of T are
-//     split once into a strip, and then every row of the block is formed in place in parallel,
-//     items of 16 rows whose own columns of T are copied once per stretch; nothing is copied per
-//     tile. No later block reads these columns of T, and this block reads them from the strip.
+//     split once into a strip, and then every row of the block is formed in place, tasks of 16
+//     rows whose own columns of T are copied once per stretch; nothing is copied per tile. A task
+//     waits for the strip and for the tasks of earlier blocks that read, in place, the columns
+//     of T that it overwrites (those of its rows' own block); this block reads its own from the
+//     strip.
 //   - Copies that are not split move the bytes as integers: an x87 load and store costs as much
 //     as a multiply-add.
-//   - Members wait for the next loop spinning briefly (parallel.cpp), so that the several
-//     hundred loops of an inversion of order 3000 cost milliseconds.
+//   - Members wait for the next task spinning briefly (parallel.cpp), so that the tens of
+//     thousands of tasks of an inversion of order 3000 cost milliseconds.
 //   - No terms in front of a row's profile: L(i, j) is zero for j before the first non-zero
 //     A(i, j), and a zero product leaves a sum that started at +0 unchanged, as long as the
 //     other factor is finite. In the factorisation it is whenever the pivots pass (an infinite
@@ -50,10 +60,11 @@
 //   m        (in) order of the matrix, m >= 0
 //   threads  (in) threads to run on; 0: kernel_threads(), fewer for small orders
 // Extra storage
-//   At most about 128 m reals at a time: the profile, the parked sums and the split rows of a
-//   panel of the factorisation (32 m each) and of the inversion (64 m each), and the strip of a
-//   block of the product (64 m), each freed with its pass; as much again for the 80-bit copies
-//   once a step of the pass needs them; and up to 270 KiB of copied columns a thread.
+//   At most about 256 m reals at a time: the profile; the parked sums (32 m) and the split rows
+//   of two panels (64 m) of the factorisation; the parked sums and the split rows of two panels
+//   of the inversion (128 m each), two steps in flight; the strips of two blocks of the product
+//   (128 m), each freed with its pass; as much again for the 80-bit copies once a step of the
+//   pass needs them; and up to 70 KiB of copied columns a thread.
 // Failure
 //   Returns false exactly when chol_plain does: the pivots before the first failing one are the
 //   same numbers, and the first failing one fails here too. p then holds a partial factor that
