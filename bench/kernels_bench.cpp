@@ -3,7 +3,8 @@
 // multiply-adds per second per core next to the machine's own rates of the 2 x 2 tile from L1
 // (on 80-bit rows, with one pair of rows split into doubles as the inversion copies them, and
 // with that split pair against rows of the packed matrix, 10 bytes a number, as the
-// factorisation reads them), measured in the same run on one core and with every core busy; and
+// factorisation reads them), measured in the same run on one core and with every core busy; the
+// inversion of order 3000 under load, with busy loops of another process on the same CPUs; and
 // the cost of one call of the progress of a long step.
 //
 // chol: dense random positive-definite matrices (off-diagonal in [-1, 1], diagonal order + 1),
@@ -11,6 +12,10 @@
 // a minute or more at order 3000, so the large orders run one iteration each; the fast kernels
 // run three repetitions and the best counts, as the machine's rate is its undisturbed one.
 #include <benchmark/benchmark.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -138,6 +143,96 @@ TileRates tile_rates(int all) {
   return r;
 }
 
+// A child process of `loops` threads that spin on the CPUs of the calling thread (a child
+// inherits them: the same cores as the inversion) until it is ended with the object.
+class BusyLoops {
+ public:
+  explicit BusyLoops(int loops) {
+    if (loops <= 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      for (int k = 1; k < loops; ++k) std::thread(spin).detach();
+      spin();
+    }
+    if (pid_ > 0) clock_getcpuclockid(pid_, &clock_);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // every loop spinning
+  }
+  ~BusyLoops() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  BusyLoops(const BusyLoops&) = delete;
+  BusyLoops& operator=(const BusyLoops&) = delete;
+
+  // Processor time of all the loops so far.
+  double cpu_seconds() const {
+    timespec t{};
+    if (pid_ <= 0 || clock_gettime(clock_, &t) != 0) return 0;
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+  }
+
+ private:
+  [[noreturn]] static void spin() {
+    volatile unsigned long turns = 0;
+    for (;;) turns = turns + 1;
+  }
+  pid_t pid_ = -1;
+  clockid_t clock_{};
+};
+
+// Restricts the calling thread, and the threads and processes it starts, to the first `count`
+// CPUs of its mask for the lifetime of the object.
+class FirstCpus {
+ public:
+  explicit FirstCpus(int count) {
+    sched_getaffinity(0, sizeof saved_, &saved_);
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int cpu = 0; cpu < CPU_SETSIZE && CPU_COUNT(&set) < count; ++cpu)
+      if (CPU_ISSET(cpu, &saved_)) CPU_SET(cpu, &set);
+    sched_setaffinity(0, sizeof set, &set);
+  }
+  ~FirstCpus() { sched_setaffinity(0, sizeof saved_, &saved_); }
+  FirstCpus(const FirstCpus&) = delete;
+  FirstCpus& operator=(const FirstCpus&) = delete;
+
+ private:
+  cpu_set_t saved_;
+};
+
+// Processor time of this process so far, all threads.
+double process_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// The inversion of order `order` on `threads` threads and as many CPUs, with `loops` busy loops
+// of another process on those CPUs: the run of the best rate per core left to it of `repeats`,
+// where the cores left are the CPUs less the loops' share of their time (the loops' processor
+// time over the run's wall time).
+struct LoadedRun {
+  double seconds = 0, loops_share = 0, own_share = 0;  // own: the inversion's processor time over its wall time
+  double cores_left(int threads) const { return threads - loops_share; }
+};
+LoadedRun loaded_run(long order, int threads, int loops, int repeats) {
+  const std::vector<real> a = dominant_matrix(order, 20240601 + order);
+  FirstCpus cpus(threads);
+  LoadedRun best;
+  for (int k = 0; k < repeats; ++k) {
+    std::vector<real> work = a;
+    BusyLoops busy(loops);
+    const double cpu0 = busy.cpu_seconds(), own0 = process_seconds();
+    const auto t0 = Clock::now();
+    if (!geofit::chol_fast(work.data(), order, threads)) return {};
+    const double t = std::chrono::duration<double>(Clock::now() - t0).count();
+    const LoadedRun run{t, (busy.cpu_seconds() - cpu0) / t, (process_seconds() - own0) / t};
+    if (best.seconds == 0 || run.seconds * run.cores_left(threads) < best.seconds * best.cores_left(threads)) best = run;
+  }
+  return best;
+}
+
 // The console report, and the best real time of every run kept by kernel and order.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
@@ -220,6 +315,28 @@ int main(int argc, char** argv) {
     }
     const double t1 = reporter.seconds(one, order), t2 = reporter.seconds(all > 2 ? two : every, order);
     if (t1 > 0 && t2 > 0) std::printf("  %5ld: two threads %.2f times as fast as one\n", order, t1 / t2);
+  }
+  // Under load: half as many busy loops as threads, on the same CPUs; all of them, and two.
+  const long loaded = 3000;
+  const double work = multiply_adds(loaded), one_thread = reporter.seconds(one, loaded);
+  std::printf("\nchol (fast) of order %ld under load: busy loops of another process on the same CPUs, their\n"
+              "share of the CPUs' time measured; the rate per core left against the split tile (one core, all busy):\n",
+              loaded);
+  std::printf("  %7s %10s %12s %10s %10s %9s %16s %8s %8s\n", "threads", "busy loops", "their share", "cores left",
+              "own share", "seconds", "G/s a core left", "ratio", "ratio");
+  std::vector<int> teams;
+  if (all >= 2) teams.push_back(all);
+  if (all > 2) teams.push_back(2);
+  for (const int threads : teams) {
+    const int loops = threads / 2;
+    const LoadedRun run = loaded_run(loaded, threads, loops, 2);
+    if (run.seconds == 0) continue;
+    const double left = run.cores_left(threads), rate = work / run.seconds / left;
+    std::printf("  %7d %10d %12.2f %10.2f %10.2f %9.3f %16.3f %8.2f %8.2f\n", threads, loops, run.loops_share, left,
+                run.own_share, run.seconds, rate / 1e9, rate / tile[1][0], rate / tile[1][1]);
+    if (threads == 2 && one_thread > 0)
+      std::printf("  two threads under load %.2f times as fast as one quiet thread, per core left (x 2)\n",
+                  2 * rate / (work / one_thread));
   }
   benchmark::Shutdown();
   return 0;

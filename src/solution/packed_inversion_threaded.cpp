@@ -17,28 +17,38 @@
 //   copies the 80-bit numbers and runs the tile on them instead. Nearly every multiply-add of
 //   all three passes runs in that loop, in tiles of two rows by two columns, and the rest is
 //   kept off the critical path:
+//   - Each pass is a flow of tasks (Team::flow, parallel.cpp), many more than threads, each
+//     started as soon as its own inputs are final, whichever member is free: no barrier between
+//     the steps of a pass, so that a member that loses its CPU in the middle of a task delays
+//     only the tasks that need its result while the others go on with the rest, also with the
+//     next step's. Counters that only grow tell which results are in place.
 //   - Factorisation, panel by panel of 32 columns: the panel's rows of L before the panel are
-//     split once; the long sums (the terms before the panel, pivots included) are formed in
-//     parallel by items of a few rows, stretch by stretch so that a stretch of the panel rows
-//     stays in the cache while every row pair meets it, and parked.
-//     Only the short in-panel terms of the panel's own rows and of the next panel's rows are
-//     left to the caller between two steps; the other rows take theirs with the next step.
-//     Items shrink towards the end so that every member has work until the last step.
+//     split once, a task a row; the long sums (the terms before the panel, pivots included) are
+//     formed by tasks of 8 rows, stretch by stretch so that a stretch of the panel rows stays in
+//     the cache while every row pair meets it, and parked; a group of rows finishes the last
+//     panel's columns in the same task, so its tasks follow one another panel by panel. One task
+//     forms the short in-panel terms of the panel's own rows (the pivots) and of the next
+//     panel's rows, which the next copy needs; it waits only for the long sums of those rows,
+//     and the other rows' sums of this and the last step run meanwhile.
 //   - Inversion of the factor, panel by panel of 64 rows of T: the panel's rows of L before the
-//     panel are split once; the long sums of the panel's rows
-//     (the terms before the panel, from the rows of T above) are formed in parallel over blocks
-//     of columns, so that all members read the same 64 rows of L at once; each block's columns
-//     of T are copied side by side once per stretch and met by every row pair of the panel while
-//     they are in L1. The short terms inside the panel follow in parallel over pairs of columns,
-//     and the panel of T goes into place, where no later panel reads L.
+//     panel are split once; the long sums of the panel's rows (the terms before the panel, from
+//     the rows of T above) are formed by tasks of 16 columns, all reading the same 64 rows of L;
+//     each block's columns of T are copied side by side once per stretch and met by every row
+//     pair of the panel while they are in L1. The terms from the rows of T up to the panel
+//     before the last are a task of their own, which waits only for those rows; the terms from
+//     the last panel's rows wait for that panel's block. The short terms inside the panel
+//     follow by block, and the block's columns of T go into place at once, where no later task
+//     reads L; the panel's own columns go last, once no task of the step reads its L.
 //   - Product, block by block of 64 columns of A^-1 from the left: the block's columns of T are
-//     split once into a strip, and then every row of the block is formed in place in parallel,
-//     items of 16 rows whose own columns of T are copied once per stretch; nothing is copied per
-//     tile. No later block reads these columns of T, and this block reads them from the strip.
+//     split once into a strip, and then every row of the block is formed in place, tasks of 16
+//     rows whose own columns of T are copied once per stretch; nothing is copied per tile. A task
+//     waits for the strip and for the tasks of earlier blocks that read, in place, the columns
+//     of T that it overwrites (those of its rows' own block); this block reads its own from the
+//     strip.
 //   - Copies that are not split move the bytes as integers: an x87 load and store costs as much
 //     as a multiply-add.
-//   - Members wait for the next loop spinning briefly (parallel.cpp), so that the several
-//     hundred loops of an inversion of order 3000 cost milliseconds.
+//   - Members wait for the next task spinning briefly (parallel.cpp), so that the tens of
+//     thousands of tasks of an inversion of order 3000 cost milliseconds.
 //   - No terms in front of a row's profile: L(i, j) is zero for j before the first non-zero
 //     A(i, j), and a zero product leaves a sum that started at +0 unchanged, as long as the
 //     other factor is finite. In the factorisation it is whenever the pivots pass (an infinite
@@ -50,10 +60,11 @@
 //   m        (in) order of the matrix, m >= 0
 //   threads  (in) threads to run on; 0: kernel_threads(), fewer for small orders
 // Extra storage
-//   At most about 128 m reals at a time: the profile, the parked sums and the split rows of a
-//   panel of the factorisation (32 m each) and of the inversion (64 m each), and the strip of a
-//   block of the product (64 m), each freed with its pass; as much again for the 80-bit copies
-//   once a step of the pass needs them; and up to 270 KiB of copied columns a thread.
+//   At most about 256 m reals at a time: the profile; the parked sums (32 m) and the split rows
+//   of two panels (64 m) of the factorisation; the parked sums and the split rows of two panels
+//   of the inversion (128 m each), two steps in flight; the strips of two blocks of the product
+//   (128 m), each freed with its pass; as much again for the 80-bit copies once a step of the
+//   pass needs them; and up to 70 KiB of copied columns a thread.
 // Failure
 //   Returns false exactly when chol_plain does: the pivots before the first failing one are the
 //   same numbers, and the first failing one fails here too. p then holds a partial factor that
@@ -71,8 +82,10 @@ namespace geofit {
 namespace {
 
 constexpr long panel = 32;       // columns of L formed per step, even
+constexpr long group = 8;        // rows of L per task of the factorisation, even, divides panel
 constexpr long row_panel = 64;   // rows of T formed per step, even
 constexpr long stretch = 256;    // terms of a long sum taken at a time, operands kept in cache
+constexpr long column_block = 16;  // columns of T per task of its inversion, divides row_panel
 constexpr long block_cols = 64;  // columns of A^-1 per block of the product
 constexpr long tile_rows = 16;   // rows of A^-1 per item of the product, even
 // Distance of two copied columns; the padding keeps them off the same cache sets.
@@ -96,15 +109,6 @@ void shaped(long rows, long cols, F&& fn) {
     fn.template operator()<1, 1>();
 }
 
-// Rows (or columns) of one item when `count` are shared by `members`: even, at most `most`, and
-// small enough that every member gets about sixteen items, so that the last ones of a loop end
-// close together.
-long item_size(long count, int members, long most) {
-  long h = (count + 16 * members - 1) / (16 * members);
-  h += h % 2;
-  return std::clamp(h, 2L, most);
-}
-
 // Moves one element into a copy: the bytes as integers, since an x87 load and store would cost
 // as much as a multiply-add, or split. False when it does not split exactly.
 bool copy_element(const Real10* from, real* to) {
@@ -126,40 +130,62 @@ struct Copy {
   }
 };
 
-// The buffers behind a Copy: `fill(item, base)` copies the item-th part of a step's operands into
-// base (a Split* or real*) with copy_element and tells whether all of it split. The 80-bit
-// buffer is made only for a step where some element does not split.
-class CopiedOperands {
+// The copied operands of the steps of a flow: the operands of step s are copied by `parts`
+// tasks, each calling copy(s, part, parts, fill), where fill(part, base) copies its part into
+// base (a Split* or real*) with copy_element and tells whether all of it split; the task that
+// copies the last part also makes the 80-bit copy when some element did not split, and then the
+// step's Copy is ready. Two slots take turns, so that one step's operands are copied while the
+// tasks of the step before still read theirs: step s may start copying once no task reads the
+// operands of step s - 2.
+class StepCopies {
  public:
-  explicit CopiedOperands(long size) : split_(size) {}
+  static constexpr long slots = 2;
+  StepCopies(long steps, long size)
+      : split_(slots, std::vector<Split>(size)), whole_(slots), copies_(steps), parts_(steps), inexact_(steps),
+        ready_(steps) {}
   template <typename Fill>
-  Copy make(Team& team, long items, Fill&& fill) {
-    std::atomic<bool> exact{true};
-    team.run(items, [&](long item, int) {
-      if (!fill(item, split_.data())) exact = false;
-    });
-    if (exact) return {split_.data(), nullptr};
-    whole_.resize(split_.size());
-    team.run(items, [&](long item, int) { fill(item, whole_.data()); });
-    return {nullptr, whole_.data()};
+  void copy(long step, long part, long parts, Fill&& fill) {
+    const long slot = step % slots;
+    if (!fill(part, split_[slot].data())) inexact_[step].store(true, std::memory_order_relaxed);
+    if (parts_[step].fetch_add(1, std::memory_order_acq_rel) + 1 < parts) return;
+    if (!inexact_[step].load(std::memory_order_relaxed)) {
+      copies_[step] = {split_[slot].data(), nullptr};
+    } else {
+      whole_[slot].resize(split_[slot].size());
+      for (long q = 0; q < parts; ++q) fill(q, whole_[slot].data());
+      copies_[step] = {nullptr, whole_[slot].data()};
+    }
+    ready_[step].store(true, std::memory_order_release);
   }
+  bool ready(long step) const { return ready_[step].load(std::memory_order_acquire); }
+  const Copy& operator[](long step) const { return copies_[step]; }  // once ready
 
  private:
-  std::vector<Split> split_;
-  std::vector<real> whole_;
+  std::vector<std::vector<Split>> split_;
+  std::vector<std::vector<real>> whole_;
+  std::vector<Copy> copies_;
+  std::vector<std::atomic<long>> parts_;
+  std::vector<std::atomic<bool>> inexact_;
+  std::vector<std::atomic<bool>> ready_;
 };
 
-// The rows [r0, r1) of p before r0, the rows of a panel that every item of a step meets: row
-// r0 + q, columns 1 .. r0 - 1, at q * pitch + 1 .. q * pitch + r0 - 1 of the copy.
-Copy copy_panel_rows(Team& team, CopiedOperands& copies, const Real10* p, long r0, long r1,
-                     long pitch) {
-  return copies.make(team, r1 - r0, [&](long item, auto* to) {
-    const Real10* x = row(p, r0 + item);
-    for (long j = 1; j < r0; ++j)
-      if (!copy_element(x + j, to + item * pitch + j)) return false;
-    return true;
-  });
+// Row r0 + q of p before r0, one of the rows of a panel that every task of a step meets:
+// columns 1 .. r0 - 1 at q * pitch + 1 .. q * pitch + r0 - 1 of the copy.
+template <typename T>
+bool copy_panel_row(const Real10* p, long r0, long q, long pitch, T* to) {
+  const Real10* x = row(p, r0 + q);
+  for (long j = 1; j < r0; ++j)
+    if (!copy_element(x + j, to + q * pitch + j)) return false;
+  return true;
 }
+
+// Counters of a flow's progress that its tasks wait for, each read with acquire and changed
+// with release (a counter that only grows tells, by its value, which results are in place).
+using Counters = std::vector<std::atomic<long>>;
+
+long load(const Counters& c, long at) { return c[at].load(std::memory_order_acquire); }
+void store(Counters& c, long at, long value) { c[at].store(value, std::memory_order_release); }
+void count(Counters& c, long at) { c[at].fetch_add(1, std::memory_order_release); }
 
 // f[r] = first column of row r of A that is not zero (r for a row that is zero up to its
 // diagonal); L(r, j) = A(r, j) is zero for every j < f[r].
@@ -283,29 +309,86 @@ bool diagonal_block(const Factor& w, long k0, long k1) {
   return true;
 }
 
-// Panel by panel of columns. A step first finishes, in parallel, the rows below the next panel
-// in the columns of the last one and parks the long sums of every row in the columns of this
-// one; the caller then finishes this panel's rows (the pivots) and the next panel's rows, which
-// the next step needs complete.
+// Panel by panel of columns, as a flow. Step K: its panel's rows of L before the panel copied,
+// a row a task; the long sums of every group of rows from the panel on parked, each group's task
+// first finishing its rows in the columns of panel K - 1 (whose diagonal block is done by then),
+// so that a group's tasks run panel after panel; then one task forms the diagonal block and the
+// next panel's rows in this panel's columns, which the copy of step K + 1 needs. The tasks are
+// ordered so that this chain goes first: the groups of the next two panels before the diagonal
+// block, the other groups of the step before after it, so that those run while it waits.
 bool factorise(Team& team, Real10* p, const long* f, long m) {
+  const long panels = (m + panel - 1) / panel, pitch = m + 1;
   std::vector<real> sums((m + 1) * panel);
-  const long pitch = m + 1;
-  CopiedOperands copies(panel * pitch);
-  for (long k0 = 1; k0 <= m; k0 += panel) {
-    chol_progress(0, k0 - 1, m);
-    const long k1 = std::min(k0 + panel, m + 1);
-    const Copy rows_of_panel = copy_panel_rows(team, copies, p, k0, k1, pitch);
-    const Factor w{p, f, m, sums.data(), rows_of_panel, pitch};
-    const long rows = m - k0 + 1, h = item_size(rows, team.size(), panel);
-    team.run((rows + h - 1) / h, [&](long item, int) {
-      const long lo = k0 + item * h, hi = std::min(lo + h, m + 1);
-      if (k0 > 1) finish_rows(w, std::max(lo, k1), hi, k0 - panel, k0);
-      parked_sums(w, lo, hi, k0, k1);
-    });
-    if (!diagonal_block(w, k0, k1)) return false;
-    finish_rows(w, k1, std::min(k1 + panel, m + 1), k0, k1);
+  StepCopies copies(panels, panel * pitch);
+  Counters parked(panels);        // tasks of the step's long sums done
+  Counters finished(panels);      // 1: the step's diagonal block and the next panel's rows done
+  Counters group_steps((m + group - 1) / group);  // steps whose long sums the group has parked
+  std::atomic<long> progress{0};
+  enum Kind { copy_row, group_sums, diagonal };
+  struct Task {
+    Kind kind;
+    long step, item;  // item: the row of the panel copied, the group (rows 1 + item * group ..)
+  };
+  const auto first = [](long step) { return 1 + step * panel; };
+  const auto groups_from = [&](long step) { return (m - first(step) + group) / group; };
+  std::vector<Task> tasks;
+  const auto add_groups = [&](long step, long from, long to) {
+    for (long lo = from; lo < std::min(to, m + 1); lo += group) tasks.push_back({group_sums, step, (lo - 1) / group});
+  };
+  for (long step = 0; step < panels; ++step) {
+    const long k0 = first(step), k1 = std::min(k0 + panel, m + 1);
+    for (long q = 0; q < k1 - k0; ++q) tasks.push_back({copy_row, step, q});
+    if (step > 0) add_groups(step - 1, k1, k1 + panel);
+    add_groups(step, k0, k1 + panel);
+    tasks.push_back({diagonal, step, 0});
+    if (step > 0) add_groups(step - 1, k1 + panel, m + 1);
   }
-  return true;
+  const auto ready = [&](long t) {
+    const Task& task = tasks[t];
+    const long step = task.step;
+    switch (task.kind) {
+      case copy_row:
+        return (step == 0 || load(finished, step - 1) == 1) &&
+               (step < StepCopies::slots || load(parked, step - StepCopies::slots) == groups_from(step - StepCopies::slots));
+      case group_sums:
+        return copies.ready(step) && load(group_steps, task.item) == step;
+      case diagonal:
+        for (long lo = first(step); lo < std::min(first(step) + 2 * panel, m + 1); lo += group)
+          if (load(group_steps, (lo - 1) / group) <= step) return false;
+        return true;
+    }
+    return false;
+  };
+  const auto body = [&](long t, int member) {
+    const Task& task = tasks[t];
+    const long step = task.step, k0 = first(step), k1 = std::min(k0 + panel, m + 1);
+    switch (task.kind) {
+      case copy_row:
+        copies.copy(step, task.item, k1 - k0,
+                    [&](long q, auto* to) { return copy_panel_row(p, k0, q, pitch, to); });
+        break;
+      case group_sums: {
+        const Factor w{p, f, m, sums.data(), copies[step], pitch};
+        const long lo = 1 + task.item * group, hi = std::min(lo + group, m + 1);
+        if (step > 0) finish_rows(w, std::max(lo, k1), hi, k0 - panel, k0);
+        parked_sums(w, lo, hi, k0, k1);
+        store(group_steps, task.item, step + 1);
+        count(parked, step);
+        break;
+      }
+      case diagonal: {
+        const Factor w{p, f, m, sums.data(), Copy{}, pitch};
+        if (!diagonal_block(w, k0, k1)) return false;
+        finish_rows(w, k1, std::min(k1 + panel, m + 1), k0, k1);
+        progress.store(k1 - 1, std::memory_order_relaxed);
+        store(finished, step, 1);
+        break;
+      }
+    }
+    if (member == 0) chol_progress(0, progress.load(std::memory_order_relaxed), m);
+    return true;
+  };
+  return team.flow(static_cast<long>(tasks.size()), ready, body);
 }
 
 // ---- Inversion of the factor T = L^-1 -----------------------------------------------------
@@ -324,8 +407,10 @@ bool copy_strip(const Real10* p, long r0, long r1, long c0, long count, T* s, lo
 }
 
 // The rows [r0, r1) of T being formed, column by column: s[c * row_panel + i - r0] holds first
-// the terms j < r0 of the sum of T(i, c), then T(i, c). finite[c]: every T(., c) so far is
-// finite, so that terms in front of a row's profile may be skipped. The panel's rows of L before
+// the terms j < r0 of the sum of T(i, c), then T(i, c). known[c]: every T(j, c) of the terms
+// being added is finite, so that terms in front of a row's profile may be skipped; finite[c],
+// set as the panel's T(., c) are formed: every T(., c) up to the panel's last row is. Each is
+// one of two arrays that take turns panel by panel. The panel's rows of L before
 // the panel, which every block of columns meets, are copied: row i at rows + (i - r0) * pitch,
 // columns 1 .. r0 - 1.
 struct Inverse {
@@ -334,6 +419,7 @@ struct Inverse {
   long m, r0, r1;
   real* s;
   char* finite;
+  const char* known;
   Copy rows;
   long pitch;
 };
@@ -358,18 +444,19 @@ void inverse_sums(const Inverse& w, const X* copy, long i, long c, const real* s
   if (j0 <= c && c < j1)
     for (int a = 0; a < R; ++a) s[a] += y[0][c - j0] * value(x[a][c - j0]);
   bool skip = true;
-  for (int b = 0; b < C; ++b) skip = skip && w.finite[c + b];
+  for (int b = 0; b < C; ++b) skip = skip && w.known[c + b];
   const long lo = std::max({j0, c + 1, skip ? fx : 0L});
   if (lo < j1) dots<C, R>(y, x, lo - j0, j1 - j0, s, row_panel);
 }
 
-// The terms j < r0 of the sums of every row of the panel in the columns [c0, c1), c1 <= r0:
-// stretch by stretch, the stretch of the columns copied side by side into `strip` and met by
-// every row pair of the panel while it is in the cache.
-void inverse_bulk(const Inverse& w, long c0, long c1, real* strip) {
-  std::fill(w.s + c0 * row_panel, w.s + c1 * row_panel, real(0));
-  for (long j0 = c0; j0 < w.r0; j0 += stretch) {
-    const long j1 = std::min(j0 + stretch, w.r0);
+// The terms j in [from, to), to <= r0, of the sums of every row of the panel in the columns
+// [c0, c1), c1 <= r0, the sums started at 0 when from = c0: stretch by stretch, the stretch of
+// the columns copied side by side into `strip` and met by every row pair of the panel while it
+// is in the cache.
+void inverse_bulk(const Inverse& w, long c0, long c1, long from, long to, real* strip) {
+  if (from == c0) std::fill(w.s + c0 * row_panel, w.s + c1 * row_panel, real(0));
+  for (long j0 = from; j0 < to; j0 += stretch) {
+    const long j1 = std::min(j0 + stretch, to);
     copy_strip(w.p, j0, j1, c0, c1 - c0, strip, strip_pitch);
     w.rows.visit([&](const auto* copy) {
       for (long c = c0; c < c1; c += 2)
@@ -403,7 +490,7 @@ void inverse_finish(const Inverse& w, long c) {
   }
   bool finite = true;
   for (int b = 0; b < C; ++b) {
-    finite = finite && (starts || w.finite[c + b]);
+    finite = finite && (starts || w.known[c + b]);
     if (starts)
       for (long i = c + b; i < c + C; ++i) finite = finite && std::isfinite(t[b][i - r0]);
   }
@@ -432,40 +519,120 @@ void inverse_finish(const Inverse& w, long c) {
   for (int b = 0; b < C; ++b) w.finite[c + b] = finite;
 }
 
-// Panel by panel of rows of T: the long sums of the panel's rows (the terms before the panel)
-// in parallel over blocks of columns, all members reading the same rows of L; then the terms in
-// the panel in parallel over the columns; then the panel's rows of T into place, where no later
-// panel reads L.
+// Panel by panel of rows of T, as a flow, in blocks of columns. Step R: the panel's rows of L
+// before the panel copied, a row a task; then per block of columns below the panel's first row
+// the early terms of its sums (from the rows of T up to the panel before the last), which wait
+// only for those rows, and the late terms (from the last panel's rows), which wait for that
+// block of the last panel; then the terms in the panel, and the block's columns of T go into
+// place at once, where no later task reads L; the panel's own columns last, once no task of the
+// step reads the panel's L. So the early terms of the next step run while this one's blocks wait
+// for their late terms. The sums and the finiteness of the columns take turns in two arrays.
 void invert_factor(Team& team, Real10* p, const long* f, long m) {
-  std::vector<real> sums((m + 1) * row_panel);
-  std::vector<char> finite(m + 1, 1);
-  std::vector<std::vector<real>> strips(team.size(), std::vector<real>(block_cols * strip_pitch));
+  const long panels = (m + row_panel - 1) / row_panel, blocks = (m + column_block - 1) / column_block;
   const long pitch = m + 1;
-  CopiedOperands copies(row_panel * pitch);
-  for (long r0 = 1; r0 <= m; r0 += row_panel) {
-    chol_progress(1, r0 - 1, m);
-    const long r1 = std::min(r0 + row_panel, m + 1);
-    const Copy rows_of_panel = copy_panel_rows(team, copies, p, r0, r1, pitch);
-    const Inverse w{p, f, m, r0, r1, sums.data(), finite.data(), rows_of_panel, pitch};
-    const long width = item_size(r0 - 1, team.size(), block_cols);
-    team.run((r0 - 1 + width - 1) / width, [&](long item, int member) {
-      const long c0 = 1 + item * width;
-      inverse_bulk(w, c0, std::min(c0 + width, r0), strips[member].data());
-    });
-    const long group = 16;  // columns, even
-    team.run((r1 - 1 + group - 1) / group, [&](long item, int) {
-      for (long c = 1 + item * group; c < std::min(1 + (item + 1) * group, r1); c += 2)
-        if (r1 - c >= 2)
-          inverse_finish<2>(w, c);
-        else
-          inverse_finish<1>(w, c);
-    });
-    team.run(r1 - r0, [&](long item, int) {
-      const long i = r0 + item;
-      Real10* x = row(p, i);
-      for (long c = 1; c <= i; ++c) x[c] = sums[c * row_panel + (i - r0)];
-    });
+  std::vector<real> sums(2 * (m + 1) * row_panel);
+  std::vector<char> finite(2 * (m + 1), 1);
+  std::vector<std::vector<real>> strips(team.size(), std::vector<real>(column_block * strip_pitch));
+  StepCopies copies(panels, row_panel * pitch);
+  std::vector<long> readers(panels, 0), finishers(panels, 0);  // tasks of a step reading its copy, finishing blocks
+  Counters read(panels), finished(panels);  // of them done
+  // Steps whose early terms the block has added, for even and odd steps apart: the early terms of
+  // the next step may be done before this one's.
+  Counters early(2 * blocks);
+  Counters late(blocks);  // steps whose late terms the block has added
+  Counters in_place(blocks);                // steps whose rows of T are in place in the block's columns
+  std::atomic<long> progress{0};
+  enum Kind { copy_row, early_terms, late_terms, finish_block, finish_panel };
+  struct Task {
+    Kind kind;
+    long step, item;  // item: the row of the panel copied, the block (columns 1 + item * column_block ..)
+  };
+  const auto first = [](long step) { return 1 + step * row_panel; };
+  const auto step_of = [](long block) { return block * column_block / row_panel; };  // its first column's
+  std::vector<Task> tasks;
+  for (long step = 0; step < panels; ++step) {
+    const long r0 = first(step), r1 = std::min(r0 + row_panel, m + 1);
+    for (long q = 0; q < r1 - r0; ++q) tasks.push_back({copy_row, step, q});
+    for (long b = 0; step_of(b) + 2 <= step; ++b, ++readers[step]) tasks.push_back({early_terms, step, b});
+    for (long b = 0; b < blocks && step_of(b) <= step; ++b, ++finishers[step]) {
+      if (step_of(b) < step) tasks.push_back({late_terms, step, b}), ++readers[step];
+      tasks.push_back({finish_block, step, b});
+    }
+    tasks.push_back({finish_panel, step, 0});
   }
+  const auto ready = [&](long t) {
+    const Task& task = tasks[t];
+    const long step = task.step, b = task.item;
+    switch (task.kind) {
+      case copy_row:
+        return step < StepCopies::slots || load(read, step - StepCopies::slots) == readers[step - StepCopies::slots];
+      case early_terms:
+        return copies.ready(step) && load(in_place, b) >= step - 1;
+      case late_terms:
+        return copies.ready(step) && load(in_place, b) >= step && (step_of(b) + 1 == step || load(early, step % 2 * blocks + b) > step);
+      case finish_block:
+        return step_of(b) == step || load(late, b) > step;
+      case finish_panel:
+        return load(finished, step) == finishers[step];
+    }
+    return false;
+  };
+  const auto body = [&](long t, int member) {
+    const Task& task = tasks[t];
+    const long step = task.step, b = task.item, r0 = first(step), r1 = std::min(r0 + row_panel, m + 1);
+    const long c0 = 1 + b * column_block, c1 = std::min(c0 + column_block, m + 1);
+    real* s = sums.data() + (step % 2) * (m + 1) * row_panel;
+    char* now = finite.data() + (step % 2) * (m + 1);
+    const char* before = finite.data() + (1 - step % 2) * (m + 1);
+    const auto inverse = [&](const char* known) {
+      return Inverse{p, f, m, r0, r1, s, now, known, copies.ready(step) ? copies[step] : Copy{}, pitch};
+    };
+    switch (task.kind) {
+      case copy_row:
+        copies.copy(step, task.item, r1 - r0, [&](long q, auto* to) { return copy_panel_row(p, r0, q, pitch, to); });
+        break;
+      case early_terms:
+        // The flags of the terms up to the panel before the last: those of step - 2, in `now`.
+        inverse_bulk(inverse(now), c0, c1, c0, r0 - row_panel, strips[member].data());
+        store(early, step % 2 * blocks + b, step + 1);
+        count(read, step);
+        break;
+      case late_terms:
+        inverse_bulk(inverse(before), c0, c1, std::max(c0, r0 - row_panel), r0, strips[member].data());
+        store(late, b, step + 1);
+        count(read, step);
+        break;
+      case finish_block: {
+        const Inverse w = inverse(before);
+        for (long c = c0; c < c1; c += 2)
+          if (c1 - c >= 2)
+            inverse_finish<2>(w, c);
+          else
+            inverse_finish<1>(w, c);
+        if (c0 < r0) {
+          for (long i = r0; i < r1; ++i) {
+            Real10* x = row(p, i);
+            for (long c = c0; c < c1; ++c) x[c] = s[c * row_panel + (i - r0)];
+          }
+          store(in_place, b, step + 1);
+        }
+        count(finished, step);
+        break;
+      }
+      case finish_panel:
+        for (long i = r0; i < r1; ++i) {
+          Real10* x = row(p, i);
+          for (long c = r0; c <= i; ++c) x[c] = s[c * row_panel + (i - r0)];
+        }
+        for (long block = (r0 - 1) / column_block; block < blocks && step_of(block) == step; ++block)
+          store(in_place, block, step + 1);
+        progress.store(r1 - 1, std::memory_order_relaxed);
+        break;
+    }
+    if (member == 0) chol_progress(1, progress.load(std::memory_order_relaxed), m);
+    return true;
+  };
+  team.flow(static_cast<long>(tasks.size()), ready, body);
 }
 
 // ---- Product A^-1 = T^T T -----------------------------------------------------------------
@@ -541,28 +708,65 @@ void product_rows(const Rows<Y>& w) {
   }
 }
 
-// Block by block of columns of A^-1, from the left: the block's columns of T are copied once
-// into a strip, and the rows of the block are then formed in parallel in place, since no later
-// block reads these columns of T and this block reads them from the strip only.
+// Block by block of columns of A^-1, from the left, as a flow. Step J: the block's columns of T
+// copied into a strip, a stretch of rows a task; then the rows of the block formed in place,
+// tile_rows a task, each as soon as the strip is ready and no task of an earlier block still
+// reads the columns of T that it overwrites (those of its own rows' block). The tasks of a step
+// go down the rows, so that the next block's rows, which the next step waits for, come first.
 void multiply_transposed(Team& team, Real10* p, long m) {
-  const long pitch = m + 1;
-  CopiedOperands strips(block_cols * pitch);
+  const long blocks = (m + block_cols - 1) / block_cols, pitch = m + 1;
+  StepCopies strips(blocks, block_cols * pitch);
   std::vector<std::vector<real>> x(team.size(), std::vector<real>(tile_rows * strip_pitch));
-  for (long j0 = 1; j0 <= m; j0 += block_cols) {
-    chol_progress(2, j0 - 1, m);
-    const long j1 = std::min(j0 + block_cols, m + 1);
-    const Copy strip = strips.make(team, (m - j0 + stretch) / stretch, [&](long item, auto* to) {
-      const long r0 = j0 + item * stretch;
-      return copy_strip(p, r0, std::min(r0 + stretch, m + 1), j0, j1 - j0, to + (r0 - j0), pitch);
-    });
-    strip.visit([&]<typename Y>(const Y* y) {
-      team.run((m - j0 + tile_rows) / tile_rows, [&](long item, int member) {
-        const long a0 = j0 + item * tile_rows;
-        const long a1 = std::min(a0 + tile_rows, m + 1);
+  Counters formed(blocks);  // tasks of the step done
+  Counters readers(blocks);  // tasks of earlier steps done that read the block's columns of T in place
+  std::atomic<long> progress{0};
+  enum Kind { copy_stretch, form_rows };
+  struct Task {
+    Kind kind;
+    long step, item;  // item: the stretch of rows copied, the rows j0 + item * tile_rows ..
+  };
+  const auto first = [](long step) { return 1 + step * block_cols; };
+  const auto stretches = [&](long step) { return (m - first(step) + stretch) / stretch; };
+  const auto items = [&](long step) { return (m - first(step) + tile_rows) / tile_rows; };
+  const auto own_items = [&](long step) {  // the items of a step whose rows lie in its block
+    return (std::min(first(step) + block_cols, m + 1) - first(step) + tile_rows - 1) / tile_rows;
+  };
+  std::vector<Task> tasks;
+  for (long step = 0; step < blocks; ++step) {
+    for (long q = 0; q < stretches(step); ++q) tasks.push_back({copy_stretch, step, q});
+    for (long q = 0; q < items(step); ++q) tasks.push_back({form_rows, step, q});
+  }
+  const auto ready = [&](long t) {
+    const Task& task = tasks[t];
+    const long step = task.step;
+    if (task.kind == copy_stretch)
+      return step < StepCopies::slots || load(formed, step - StepCopies::slots) == items(step - StepCopies::slots);
+    return strips.ready(step) && load(readers, step) == step * own_items(step);
+  };
+  const auto body = [&](long t, int member) {
+    const Task& task = tasks[t];
+    const long step = task.step, j0 = first(step), j1 = std::min(j0 + block_cols, m + 1);
+    if (task.kind == copy_stretch) {
+      strips.copy(step, task.item, stretches(step), [&](long q, auto* to) {
+        const long r0 = j0 + q * stretch;
+        return copy_strip(p, r0, std::min(r0 + stretch, m + 1), j0, j1 - j0, to + (r0 - j0), pitch);
+      });
+    } else {
+      const long a0 = j0 + task.item * tile_rows, a1 = std::min(a0 + tile_rows, m + 1);
+      strips[step].visit([&]<typename Y>(const Y* y) {
         product_rows(Rows<Y>{p, m, j0, j1, a0, a1, y, pitch, x[member].data()});
       });
-    });
-  }
+      count(formed, step);
+      if (const long own = (a0 - 1) / block_cols; own > step) count(readers, own);
+      // Steps may end out of order; the progress never goes back.
+      for (long at = progress.load(std::memory_order_relaxed);
+           task.item == 0 && at < j0 - 1 && !progress.compare_exchange_weak(at, j0 - 1, std::memory_order_relaxed);) {
+      }
+    }
+    if (member == 0) chol_progress(2, progress.load(std::memory_order_relaxed), m);
+    return true;
+  };
+  team.flow(static_cast<long>(tasks.size()), ready, body);
 }
 
 }  // namespace
@@ -572,9 +776,13 @@ bool chol_fast(Real10* p, long m, int threads) {
   // Starting a thread costs about as much as the work of 50 rows of a small matrix.
   Team team(threads > 0 ? threads : static_cast<int>(std::min<long>(kernel_threads(), 1 + m / 50)));
   const std::vector<long> f = profile(team, p, m);
+  chol_progress(0, 0, m);
   if (!factorise(team, p, f.data(), m)) return false;
+  chol_progress(1, 0, m);
   invert_factor(team, p, f.data(), m);
+  chol_progress(2, 0, m);
   multiply_transposed(team, p, m);
+  chol_progress(2, m, m);
   return true;
 }
 

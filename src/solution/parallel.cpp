@@ -10,6 +10,10 @@
 //   the next loop, the caller for the last item) spins for at most spin_time, which covers the
 //   short gaps between the many loops of a kernel, and then blocks on the counter (a futex). A
 //   team larger than the CPUs it may use never spins, so that it costs no core time waiting.
+//   A flow runs on the same members: each takes the earliest task whose inputs are final, so
+//   that a member that loses its CPU in the middle of a task delays only what needs that task's
+//   result, while the others go on with every task that does not; a member that finds none
+//   waits, as above, for the next task to finish.
 // Size
 //   kernel_threads: the environment variable GEOFIT3_THREADS when it is a positive integer, else
 //   the number of CPUs the process may run on (its affinity mask, which taskset and cgroup
@@ -48,6 +52,10 @@ void await(const std::atomic<T>& a, bool spin, Ready ready) {
   for (T v = a.load(std::memory_order_acquire); !ready(v); v = a.load(std::memory_order_acquire))
     a.wait(v, std::memory_order_acquire);
 }
+
+// Tasks of a flow looked at beyond the first one not yet taken: far more than the tasks of one
+// step of a kernel, so that the next step's ready tasks are found while this one's wait.
+constexpr long scan_window = 1L << 14;
 
 // The CPUs of the affinity mask; the hardware's when the mask cannot be read.
 int allowed_cpus() {
@@ -108,6 +116,41 @@ void Team::run(long count, const std::function<void(long, int)>& body) {
   loop_.notify_all();
   take_items(0);
   await(done_, spin_, [count](std::uint32_t done) { return done == count; });
+}
+
+bool Team::flow(long count, const std::function<bool(long)>& ready, const std::function<bool(long, int)>& body) {
+  if (count <= 0) return true;
+  std::vector<std::atomic<bool>> taken(count);
+  alignas(64) std::atomic<long> first{0};  // every task before it is taken
+  alignas(64) std::atomic<long> finished{0};
+  alignas(64) std::atomic<std::uint32_t> changes{0};  // tasks finished or a stop: waits end on it
+  std::atomic<bool> stopped{false};
+  run(size_, [&](long, int member) {
+    for (;;) {
+      const std::uint32_t seen = changes.load(std::memory_order_acquire);
+      if (stopped.load(std::memory_order_acquire) || finished.load(std::memory_order_acquire) == count) return;
+      long from = first.load(std::memory_order_acquire);
+      while (from < count && taken[from].load(std::memory_order_acquire)) ++from;
+      for (long at = first.load(std::memory_order_relaxed); at < from && !first.compare_exchange_weak(at, from);) {
+      }
+      long task = -1;
+      for (long t = from; t < std::min(count, from + scan_window); ++t)
+        if (!taken[t].load(std::memory_order_relaxed) && ready(t) &&
+            !taken[t].exchange(true, std::memory_order_acq_rel)) {
+          task = t;
+          break;
+        }
+      if (task < 0) {
+        await(changes, spin_, [seen](std::uint32_t now) { return now != seen; });
+        continue;
+      }
+      if (!body(task, member)) stopped.store(true, std::memory_order_release);
+      finished.fetch_add(1, std::memory_order_acq_rel);
+      changes.fetch_add(1, std::memory_order_release);
+      changes.notify_all();
+    }
+  });
+  return !stopped.load(std::memory_order_acquire);
 }
 
 void Team::serve(int member) {

@@ -32,6 +32,16 @@ class Team {
   // can use buffers of its own. body must not throw.
   void run(long count, const std::function<void(long, int)>& body);
 
+  // Runs the tasks [0, count) of a computation whose tasks wait for one another's results,
+  // count < 2^31: body(task, member) once for each task, started only once ready(task) holds, so
+  // that a member never waits at a barrier while some task's inputs are final and a member that
+  // loses its CPU delays only the tasks that need its own. Among the ready tasks the earliest is
+  // taken first. ready(task) must hold, and stay true, once the tasks it waits for are done, and
+  // these must come before it; it reads their results through acquire loads of what body writes
+  // with release stores. body returns false to stop: no task starts after that, and flow then
+  // returns false once the running ones are done. body must not throw.
+  bool flow(long count, const std::function<bool(long)>& ready, const std::function<bool(long, int)>& body);
+
  private:
   void serve(int member);  // thread body of members 1 .. size-1
   // Takes and runs items until none of the current loop is left; the loop of the last ticket.

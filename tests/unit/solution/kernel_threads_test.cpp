@@ -1,11 +1,17 @@
 // The size of a kernel team follows the CPUs the process may run on and the GEOFIT3_THREADS
-// override, and a team never spends core time while it waits.
+// override, and a team never spends core time while it waits. A flow runs every task once and
+// only after the tasks it waits for, a member stalled in one task delays nothing that does not
+// wait for it, and a stop starts no further task.
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <time.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
+#include <random>
 #include <optional>
 #include <string>
 #include <thread>
@@ -117,6 +123,95 @@ TEST(KernelThreads, WaitingMembersUseNoCoreTime) {
   std::vector<int> done(100, 0);
   team.run(100, [&](long item, int) { ++done[item]; });
   EXPECT_EQ(std::vector<int>(100, 1), done) << "every item runs once";
+}
+
+// A random graph of tasks: each waits for up to three earlier ones; a task sleeps a random few
+// hundred microseconds so that the members interleave. Every task must run once, after every
+// task it waits for has ended, on teams of every size.
+TEST(KernelFlow, EveryTaskRunsOnceAfterTheTasksItWaitsFor) {
+  const long count = 400;
+  std::mt19937 gen(5);
+  std::vector<std::vector<long>> inputs(count);
+  for (long t = 1; t < count; ++t)
+    for (int k = std::uniform_int_distribution<int>(0, 3)(gen); k > 0; --k)
+      inputs[t].push_back(std::uniform_int_distribution<long>(std::max(0L, t - 40), t - 1)(gen));
+  for (int threads : {1, 2, 3, 8}) {
+    Team team(threads);
+    std::unique_ptr<std::atomic<long>[]> ended(new std::atomic<long>[count]);
+    for (long t = 0; t < count; ++t) ended[t] = 0;
+    std::atomic<long> clock{0};
+    std::vector<long> started(count, -1), runs(count, 0);
+    const bool completed = team.flow(
+        count,
+        [&](long t) {
+          for (long u : inputs[t])
+            if (ended[u].load(std::memory_order_acquire) == 0) return false;
+          return true;
+        },
+        [&](long t, int) {
+          started[t] = ++clock;
+          ++runs[t];
+          std::this_thread::sleep_for(std::chrono::microseconds(100 * (t % 5)));
+          ended[t].store(++clock, std::memory_order_release);
+          return true;
+        });
+    EXPECT_TRUE(completed);
+    for (long t = 0; t < count; ++t) {
+      ASSERT_EQ(runs[t], 1) << "task " << t << " on " << threads << " threads";
+      for (long u : inputs[t])
+        EXPECT_LT(ended[u].load(), started[t]) << "task " << t << " started before its input " << u << " ended";
+    }
+  }
+}
+
+// Four members; task 0 sleeps half a second as a member that lost its CPU would stall, task 1
+// waits for it, and the 200 short tasks after them wait for nothing. Every short task must end
+// while task 0 still sleeps, and task 1 only after it; a barrier after task 0 would hold them.
+TEST(KernelFlow, AStalledMemberDelaysOnlyTheTasksThatWaitForIt) {
+  Team team(4);
+  const long count = 202;
+  std::atomic<bool> stalled_done{false};
+  std::vector<char> ran_during_stall(count, 0);
+  std::vector<char> ran(count, 0);
+  team.flow(
+      count, [&](long t) { return t != 1 || stalled_done.load(std::memory_order_acquire); },
+      [&](long t, int) {
+        if (t == 0) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(500));
+          stalled_done.store(true, std::memory_order_release);
+        } else {
+          std::this_thread::sleep_for(std::chrono::microseconds(200));
+          ran_during_stall[t] = !stalled_done.load(std::memory_order_acquire);
+        }
+        ran[t] = 1;
+        return true;
+      });
+  EXPECT_EQ(std::count(ran.begin(), ran.end(), 1), count);
+  EXPECT_FALSE(ran_during_stall[1]) << "task 1 waits for task 0";
+  EXPECT_EQ(std::count(ran_during_stall.begin() + 2, ran_during_stall.end(), 1), count - 2)
+      << "the tasks that wait for nothing ran while task 0 was stalled";
+}
+
+// A chain of 100 tasks, each waiting for the one before, whose task 40 stops the flow (as the
+// factorisation stops at a pivot that fails): tasks 0 .. 40 ran, none after, and flow says so.
+TEST(KernelFlow, AStopStartsNoFurtherTask) {
+  for (int threads : {1, 3}) {
+    Team team(threads);
+    const long count = 100;
+    std::unique_ptr<std::atomic<bool>[]> done(new std::atomic<bool>[count]);
+    for (long t = 0; t < count; ++t) done[t] = false;
+    std::atomic<long> runs{0};
+    const bool completed = team.flow(
+        count, [&](long t) { return t == 0 || done[t - 1].load(std::memory_order_acquire); },
+        [&](long t, int) {
+          ++runs;
+          if (t == 40) return false;
+          done[t].store(true, std::memory_order_release);
+          return true;
+        });
+    EXPECT_FALSE(completed);
+    EXPECT_EQ(runs.load(), 41) << threads << " threads";
+  }
 }
 
 }  // namespace
