@@ -217,11 +217,11 @@ struct LoadedRun {
   double cores_left(int threads) const { return threads - loops_share; }
 };
 LoadedRun loaded_run(long order, int threads, int loops, int repeats) {
-  const std::vector<real> a = dominant_matrix(order, 20240601 + order);
+  const std::vector<geofit::Real10> a = dominant_matrix(order, 20240601 + order);
   FirstCpus cpus(threads);
   LoadedRun best;
   for (int k = 0; k < repeats; ++k) {
-    std::vector<real> work = a;
+    std::vector<geofit::Real10> work = a;
     BusyLoops busy(loops);
     const double cpu0 = busy.cpu_seconds(), own0 = process_seconds();
     const auto t0 = Clock::now();
