@@ -18,28 +18,11 @@
 #include "state/globals.h"
 #include "quality/constraint.h"
 #include "temp_dir.h"
+#include "threads_variable.h"
 
 using namespace geofit;
 
 namespace {
-
-// Sets GEOFIT3_THREADS for the lifetime of the guard and restores what was there.
-class ThreadCount {
- public:
-  explicit ThreadCount(int threads) {
-    if (const char* old = std::getenv("GEOFIT3_THREADS")) saved_ = old;
-    setenv("GEOFIT3_THREADS", std::to_string(threads).c_str(), 1);
-  }
-  ~ThreadCount() {
-    if (saved_)
-      setenv("GEOFIT3_THREADS", saved_->c_str(), 1);
-    else
-      unsetenv("GEOFIT3_THREADS");
-  }
-
- private:
-  std::optional<std::string> saved_;
-};
 
 // The update of q and s (copies of n and xs) by c, term by term as defined.
 void defined_update(const Constraint& c, real e, real d, std::vector<real>& q, std::vector<real>& s) {
@@ -123,7 +106,7 @@ TEST(ConstraintUpdateKernel, GeneratedNetworksGiveTheDefinedBitsOnAnyNumberOfThr
       for (const bool plain : {true, false})
         for (int threads = 1; threads <= 5; ++threads) {
           const std::string run = std::string(plain ? "plain" : "fast") + " on " + std::to_string(threads);
-          ThreadCount team(threads);
+          ThreadsVariable team(std::to_string(threads));
           plain_kernels = plain;
           n.assign(q.begin(), q.end());
           xs = s;

@@ -18,30 +18,10 @@
 #include <vector>
 
 #include "solution/parallel.h"
+#include "threads_variable.h"
 
 namespace geofit {
 namespace {
-
-// Sets GEOFIT3_THREADS (or removes it) for the lifetime of the guard.
-class ThreadsVariable {
- public:
-  explicit ThreadsVariable(const std::optional<std::string>& value) {
-    if (const char* old = std::getenv("GEOFIT3_THREADS")) saved_ = old;
-    if (value)
-      setenv("GEOFIT3_THREADS", value->c_str(), 1);
-    else
-      unsetenv("GEOFIT3_THREADS");
-  }
-  ~ThreadsVariable() {
-    if (saved_)
-      setenv("GEOFIT3_THREADS", saved_->c_str(), 1);
-    else
-      unsetenv("GEOFIT3_THREADS");
-  }
-
- private:
-  std::optional<std::string> saved_;
-};
 
 // Restricts the calling thread to the first `count` CPUs of its affinity mask and restores the
 // mask at the end; count() is the number of CPUs it got.
