@@ -47,6 +47,14 @@ void expect_bits(const std::vector<real>& expected, const std::vector<real>& got
                                                          << expected[t] << ", got " << got[t];
 }
 
+// Teams of every size up to 5; the sanitizer build, where the update and the reference run
+// several times slower, takes one thread, an even split and an odd one.
+#if defined(__SANITIZE_ADDRESS__) || !defined(__OPTIMIZE__)
+constexpr int team_sizes[] = {1, 2, 5};
+#else
+constexpr int team_sizes[] = {1, 2, 3, 4, 5};
+#endif
+
 // Numbers that no pair of doubles gives back (so the columns are read as 80-bit numbers), and
 // zeros of either sign, put into the first column the constraint reads.
 enum class Column { as_solved, tiny_element, huge_element, negative_zeros };
@@ -104,7 +112,7 @@ TEST(ConstraintUpdateKernel, GeneratedNetworksGiveTheDefinedBitsOnAnyNumberOfThr
       std::vector<real> expected_q = q, expected_s = s;
       defined_update(c, e, d, expected_q, expected_s);
       for (const bool plain : {true, false})
-        for (int threads = 1; threads <= 5; ++threads) {
+        for (const int threads : team_sizes) {
           const std::string run = std::string(plain ? "plain" : "fast") + " on " + std::to_string(threads);
           ThreadsVariable team(std::to_string(threads));
           plain_kernels = plain;
