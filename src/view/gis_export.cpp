@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <variant>
@@ -295,6 +296,16 @@ struct Reference {
   Reference& operator=(const Reference&) = delete;
 };
 
+// GDAL's handles released at the end of their scope, however it ends.
+struct TransformationRelease {
+  void operator()(void* t) const { OCTDestroyCoordinateTransformation(static_cast<OGRCoordinateTransformationH>(t)); }
+};
+using Transformation = std::unique_ptr<void, TransformationRelease>;
+struct DatasetRelease {
+  void operator()(void* ds) const { GDALClose(static_cast<GDALDatasetH>(ds)); }
+};
+using Dataset = std::unique_ptr<void, DatasetRelease>;
+
 void set_value(OGRFeatureH feature, int field, const Value& value) {
   if (std::holds_alternative<std::monostate>(value)) {
     OGR_F_SetFieldNull(feature, field);
@@ -430,7 +441,7 @@ void write_dataset(GDALDatasetH ds, const Analysis& a, ExportFormat format, int 
   Reference wgs84;
   OSRImportFromEPSG(wgs84.srs, 4326);
   OSRSetAxisMappingStrategy(wgs84.srs, OAMS_TRADITIONAL_GIS_ORDER);
-  OGRCoordinateTransformationH to_lonlat = OCTNewCoordinateTransformation(frame.srs, wgs84.srs);
+  const Transformation to_lonlat(OCTNewCoordinateTransformation(frame.srs, wgs84.srs));
   if (!to_lonlat) fail("no transformation to longitude and latitude");
   // Ten decimals of a degree, about 0.01 mm: the precision of the coordinates.
   char** options = CSLSetNameValue(nullptr, "RFC7946", "YES");
@@ -438,26 +449,17 @@ void write_dataset(GDALDatasetH ds, const Analysis& a, ExportFormat format, int 
   OGRLayerH layer = GDALDatasetCreateLayer(ds, results::readable_name(a.run->report.project).c_str(), wgs84.srs,
                                            wkbUnknown, options);
   CSLDestroy(options);
-  if (!layer) {
-    OCTDestroyCoordinateTransformation(to_lonlat);
-    fail("a layer cannot be made");
-  }
-  try {
-    const int table_field = create_field(layer, {"layer", OFTString});
-    std::map<std::string, int> made;
-    for (const Table& t : gis_tables(a, false)) {
-      std::vector<int> columns;
-      for (const Field& f : *t.fields) {
-        const auto at = made.find(f.name);
-        columns.push_back(at != made.end() ? at->second : made[f.name] = create_field(layer, f));
-      }
-      write_features(layer, t, columns, table_field, to_lonlat, true);
+  if (!layer) fail("a layer cannot be made");
+  const int table_field = create_field(layer, {"layer", OFTString});
+  std::map<std::string, int> made;
+  for (const Table& t : gis_tables(a, false)) {
+    std::vector<int> columns;
+    for (const Field& f : *t.fields) {
+      const auto at = made.find(f.name);
+      columns.push_back(at != made.end() ? at->second : made[f.name] = create_field(layer, f));
     }
-  } catch (...) {
-    OCTDestroyCoordinateTransformation(to_lonlat);
-    throw;
+    write_features(layer, t, columns, table_field, to_lonlat.get(), true);
   }
-  OCTDestroyCoordinateTransformation(to_lonlat);
 }
 
 }  // namespace
@@ -481,16 +483,11 @@ std::string gis_export(const Analysis& a, ExportFormat format, int epsg) {
     VSIMkdir(folder.c_str(), 0755);
     char** options =
         format == ExportFormat::dxf ? CSLSetNameValue(nullptr, "HEADER", metric_header(folder).c_str()) : nullptr;
-    GDALDatasetH ds = GDALCreate(driver, file.c_str(), 0, 0, 0, GDT_Unknown, options);
+    Dataset ds(GDALCreate(driver, file.c_str(), 0, 0, 0, GDT_Unknown, options));
     CSLDestroy(options);
     if (!ds) fail("the file cannot be made");
-    try {
-      write_dataset(ds, a, format, epsg);
-    } catch (...) {
-      GDALClose(ds);
-      throw;
-    }
-    GDALClose(ds);
+    write_dataset(ds.get(), a, format, epsg);
+    ds.reset();  // closing writes the rest of the file
     if (CPLGetLastErrorType() >= CE_Failure) fail("the file cannot be completed");
     vsi_l_offset size = 0;
     const GByte* data = VSIGetMemFileBuffer(file.c_str(), &size, FALSE);

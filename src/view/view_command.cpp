@@ -107,9 +107,9 @@ int view_command(int argc, char** argv) {
                                         {"version", no_argument, nullptr, 'V'},
                                         {nullptr, 0, nullptr, 0}};
   Options options;
-  std::string output, pairs, crs;
+  std::string output, pairs;
   std::vector<std::string> exports;
-  int epsg = 0;
+  int epsg = 0;  // --crs, 0 without it
   bool json = false, csv = false;
   opterr = 0;
   optind = 0;  // getopt starts afresh, also on a second call in one process
@@ -146,7 +146,6 @@ int view_command(int argc, char** argv) {
         break;
       case 'C':
         if (const std::string fault = crs_option(optarg, epsg); !fault.empty()) return usage_error(fault);
-        crs = optarg;
         break;
       case 'h': std::printf("%s%s", usage, help); return 0;
       case 'V': std::printf("%s %s\n", program, GEOFIT3_VERSION); return 0;
@@ -155,11 +154,11 @@ int view_command(int argc, char** argv) {
     }
   }
   for (const std::string& file : exports)
-    if (export_format(file) == ExportFormat::geojson && crs.empty())
+    if (export_format(file) == ExportFormat::geojson && epsg == 0)
       return usage_error("--export " + file +
                          ": GeoJSON holds longitude and latitude (RFC 7946): name the projected system of the "
                          "coordinates with --crs EPSG:N");
-  if (!crs.empty() && exports.empty()) return usage_error("--crs is for --export only");
+  if (epsg != 0 && exports.empty()) return usage_error("--crs is for --export only");
   if (argc - optind != 1) return usage_error(argc - optind == 0 ? "no project NAME" : "more than one NAME");
   // NAME may carry a directory; the outputs go beside the run's files.
   const auto [dir, name] = results::project_path(argv[optind]);
