@@ -705,4 +705,50 @@ TEST(DatumKernels, EtSEAgainstTheExplicitBasis) {
   }
 }
 
+// N with the rows of E in its null space: the projector I - E^T (E E^T)^-1 E, on a network small
+// enough for one block of columns and on one large enough for many blocks on the kernels'
+// threads. A term lost or misplaced in any row or block leaves N e_r far from zero.
+TEST(DatumKernels, NullVectorsOfNFoundInEveryRowAndBlock) {
+  for (int ns : {5, 80}) {
+    SCOPED_TRACE(ns);
+    const int order = 3 * ns;
+    std::vector<real> xr(ns + 1), yr(ns + 1), zr(ns + 1);
+    for (int st = 1; st <= ns; ++st) {
+      xr[st] = 400 * std::sin(1.3L * st);
+      yr[st] = 300 * std::cos(0.7L * st);
+      zr[st] = 20 * std::sin(2.9L * st);
+    }
+    MatL E5 = MatL::Zero(5, order);
+    for (int st = 1; st <= ns; ++st) {
+      const int c = 3 * (st - 1);
+      E5(0, c) = E5(1, c + 1) = E5(2, c + 2) = 1;
+      E5(3, c) = yr[st];
+      E5(3, c + 1) = -xr[st];
+      E5(4, c) = xr[st];
+      E5(4, c + 1) = yr[st];
+      E5(4, c + 2) = zr[st];
+    }
+    const MatL E4 = E5.topRows(4);
+    const auto projector = [&](const MatL& E) {
+      return MatL(MatL::Identity(order, order) - E.transpose() * (E * E.transpose()).inverse() * E);
+    };
+    const auto fits = [&](const MatL& N, int16 d) {
+      n.assign(packed_size(order) + 1, 0);
+      for (long p = 1; p <= order; ++p)
+        for (long q = 1; q <= p; ++q) n[idx(p, q)] = N(p - 1, q - 1);
+      return datum_fits(d, order, xr.data(), yr.data(), zr.data());
+    };
+    EXPECT_TRUE(fits(projector(E4), 4));
+    EXPECT_FALSE(fits(projector(E4), 5));  // the scale is fixed
+    EXPECT_TRUE(fits(projector(E5), 5));
+    EXPECT_TRUE(fits(projector(E5), 4));
+    // A stray coefficient between x of the first station and x of the last: the x translation
+    // is no longer a null vector.
+    MatL N = projector(E5);
+    N(0, order - 3) += 1e-6L;
+    N(order - 3, 0) += 1e-6L;
+    EXPECT_FALSE(fits(N, 4));
+  }
+}
+
 }  // namespace
