@@ -64,6 +64,20 @@ int allowed_cpus() {
   return static_cast<int>(std::thread::hardware_concurrency());
 }
 
+// Puts the calling thread on the member-th CPU of `cpus` (counted from 0); false when it is
+// not in the set or the system refuses, and the thread then runs where it did.
+bool run_on(const cpu_set_t& cpus, int member) {
+  for (int cpu = 0, seen = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (!CPU_ISSET(cpu, &cpus)) continue;
+    if (seen++ < member) continue;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    return sched_setaffinity(0, sizeof one, &one) == 0;
+  }
+  return false;
+}
+
 // The value of GEOFIT3_THREADS when it is a positive integer and nothing else, else 0.
 int threads_override() {
   const char* text = std::getenv("GEOFIT3_THREADS");
@@ -83,8 +97,10 @@ int kernel_threads() {
   return std::clamp(allowed_cpus(), 1, max_kernel_threads);
 }
 
-Team::Team(int threads) : size_(std::max(threads, 1)), spin_(size_ <= allowed_cpus()) {
+Team::Team(int threads) : size_(std::max(threads, 1)), pinned_(false), spin_(size_ <= allowed_cpus()) {
   std::fegetenv(&env_);
+  pinned_ = size_ > 1 && sched_getaffinity(0, sizeof caller_cpus_, &caller_cpus_) == 0 &&
+            CPU_COUNT(&caller_cpus_) == size_ && run_on(caller_cpus_, 0);
   threads_.reserve(size_ - 1);
   try {
     for (int member = 1; member < size_; ++member)
@@ -102,6 +118,7 @@ void Team::stop() {
   loop_.store(++loops_, std::memory_order_release);
   loop_.notify_all();
   for (auto& t : threads_) t.join();
+  if (pinned_) sched_setaffinity(0, sizeof caller_cpus_, &caller_cpus_);
 }
 
 void Team::run(long count, const std::function<void(long, int)>& body) {
@@ -155,6 +172,7 @@ bool Team::flow(long count, const std::function<bool(long)>& ready, const std::f
 
 void Team::serve(int member) {
   std::fesetenv(&env_);
+  if (pinned_) run_on(caller_cpus_, member);
   std::uint32_t seen = 0;
   for (;;) {
     await(loop_, spin_, [seen](std::uint32_t loop) { return loop != seen; });

@@ -1,5 +1,7 @@
 // A team of worker threads for the parallel kernels.
 #pragma once
+#include <sched.h>
+
 #include <atomic>
 #include <cfenv>
 #include <cstdint>
@@ -16,7 +18,10 @@ int kernel_threads();
 
 // Threads that serve many short parallel loops: starting a thread costs far more than one step
 // of a kernel, so the team starts them once and keeps them for its lifetime. Every member runs
-// with the floating-point environment of the thread that made the team.
+// with the floating-point environment of the thread that made the team. A team with a member
+// for every CPU the process may run on keeps each member on a CPU of its own for its lifetime
+// (the caller's own CPUs are given back when the team ends): left to the scheduler, two members
+// may share one CPU for a whole inversion while another process has the other alone.
 class Team {
  public:
   explicit Team(int threads = kernel_threads());
@@ -49,6 +54,8 @@ class Team {
   void stop();  // ends and joins the members
 
   int size_;
+  bool pinned_;  // member k runs on the k-th CPU of the affinity mask
+  cpu_set_t caller_cpus_;  // the caller's affinity mask, given back when a pinned team ends
   bool spin_;  // every member has a CPU of its own: a wait may spin briefly before it blocks
   std::fenv_t env_;
   std::vector<std::thread> threads_;

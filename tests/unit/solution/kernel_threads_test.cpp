@@ -105,6 +105,46 @@ TEST(KernelThreads, WaitingMembersUseNoCoreTime) {
   EXPECT_EQ(std::vector<int>(100, 1), done) << "every item runs once";
 }
 
+// The CPUs of the calling thread's affinity mask, in increasing order.
+std::vector<int> own_cpus() {
+  cpu_set_t set;
+  EXPECT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+  std::vector<int> cpus;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &set)) cpus.push_back(cpu);
+  return cpus;
+}
+
+TEST(KernelThreads, ATeamOfEveryCpuPutsEachMemberOnOneOfItsOwn) {
+  // Two CPUs: a team of two puts its members one on each and gives the caller both back at its
+  // end; a team of one or of three leaves every thread where the scheduler puts it.
+  Affinity two(2);
+  ASSERT_TRUE(two.ok());
+  if (two.count() < 2) GTEST_SKIP() << "the process may run on fewer than 2 CPUs";
+  const std::vector<int> mask = own_cpus();
+  for (int size : {2, 1, 3}) {
+    SCOPED_TRACE(size);
+    std::vector<std::vector<int>> seen(size);
+    {
+      Team team(size);
+      std::vector<std::atomic<bool>> ran(size);
+      // Items long enough that every member wakes up and takes one.
+      for (int round = 0; round < 20 && !std::all_of(ran.begin(), ran.end(), [](auto& r) { return r.load(); }); ++round)
+        team.run(4 * size, [&](long, int member) {
+          if (!ran[member].exchange(true)) seen[member] = own_cpus();
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        });
+    }
+    EXPECT_EQ(own_cpus(), mask) << "the caller's CPUs after the team";
+    for (int member = 0; member < size; ++member) {
+      if (size == 2)
+        EXPECT_EQ(seen[member], std::vector<int>{mask[member]}) << "member " << member;
+      else
+        EXPECT_EQ(seen[member], mask) << "member " << member;
+    }
+  }
+}
+
 // A random graph of tasks: each waits for up to three earlier ones; a task sleeps a random few
 // hundred microseconds so that the members interleave. Every task must run once, after every
 // task it waits for has ended, on teams of every size.
