@@ -172,7 +172,8 @@ bool Team::flow(long count, const std::function<bool(long)>& ready, const std::f
 
 void Team::serve(int member) {
   std::fesetenv(&env_);
-  if (pinned_) run_on(caller_cpus_, member);
+  // A member was started on the caller's one CPU: where its own is refused, it takes all of them.
+  if (pinned_ && !run_on(caller_cpus_, member)) sched_setaffinity(0, sizeof caller_cpus_, &caller_cpus_);
   std::uint32_t seen = 0;
   for (;;) {
     await(loop_, spin_, [seen](std::uint32_t loop) { return loop != seen; });
