@@ -65,17 +65,24 @@ TEST(ExternalEffects, AreTheShiftOfTheStationsWhenTheObservationIsOffByItsMdb) {
   }
 }
 
-// 230 generated stations: eight panels of 32 stations (the last of 6) in the pass, and 6900
-// observations taken 64 at a time by the members of the team. The first observation, one from a
-// station of the first panel to one of a later panel, the last of the first 64 and the first of
-// the next, and the last.
+// Generated stations in panels of 32 (the last of 6) in the pass, 30 observations a station
+// taken 64 at a time by the members of the team: 230 stations, eight panels; in the sanitizer
+// build, where each adjustment runs several times slower, 70 stations, three panels. The first
+// observation, one from a station of the first panel to one of a later panel, the last of the
+// first 64 and the first of the next, and the last.
+#if defined(__SANITIZE_ADDRESS__) || !defined(__OPTIMIZE__)
+constexpr int pass_stations = 70;
+#else
+constexpr int pass_stations = 230;
+#endif
 TEST(ExternalEffects, AreTheShiftOfTheStationsAcrossThePanelsAndItemsOfTheirPass) {
   TempDir dir;
-  ASSERT_EQ(run_command(dir.path(), {built("bench/gen_net"), "230", "5", "NET"}).status, 0);
+  ASSERT_EQ(run_command(dir.path(), {built("bench/gen_net"), std::to_string(pass_stations), "5", "NET"}).status, 0);
   const std::string obn = dir.read("NET.obn"), answers = "2\nn\n2\n";
   const SolvedRun base = solved_run("NET", answers);
   const std::vector<engine::ObservationFigures>& figures = base.figures[0].observations;
-  ASSERT_EQ(figures.size(), 6900u);
+  const int last = 30 * pass_stations;
+  ASSERT_EQ(figures.size(), static_cast<size_t>(last));
   const long block = 64;
   std::vector<int> with_effect;  // observation numbers
   for (size_t o = 0; o < figures.size(); ++o)
@@ -85,7 +92,7 @@ TEST(ExternalEffects, AreTheShiftOfTheStationsAcrossThePanelsAndItemsOfTheirPass
   for (const rs::ObservationRecord& r : base.run.observations)
     if (!across && r.from <= 32 && r.to >= 33) across = r.line;  // one record a line
   ASSERT_GT(across, 0);
-  for (int i : {1, across, with_effect[block - 1], with_effect[block], 6900}) expect_shift_as_reported(base, obn, answers, i);
+  for (int i : {1, across, with_effect[block - 1], with_effect[block], last}) expect_shift_as_reported(base, obn, answers, i);
 }
 
 }  // namespace

@@ -47,12 +47,15 @@ void expect_bits(const std::vector<real>& expected, const std::vector<real>& got
                                                          << expected[t] << ", got " << got[t];
 }
 
-// Teams of every size up to 5; the sanitizer build, where the update and the reference run
-// several times slower, takes one thread, an even split and an odd one.
+// Teams of every size up to 5 on 150 stations; the sanitizer build, where the update and the
+// reference run several times slower, takes one thread, an even split and an odd one, on 70
+// stations (210 rows, still enough for the threads).
 #if defined(__SANITIZE_ADDRESS__) || !defined(__OPTIMIZE__)
 constexpr int team_sizes[] = {1, 2, 5};
+constexpr int network_stations = 70, grid_side = 9;
 #else
 constexpr int team_sizes[] = {1, 2, 3, 4, 5};
+constexpr int network_stations = 150, grid_side = 13;
 #endif
 
 // Numbers that no pair of doubles gives back (so the columns are read as 80-bit numbers), and
@@ -70,10 +73,10 @@ const UpdateCase update_cases[] = {
     {3, Column::negative_zeros}, {4, Column::tiny_element},
 };
 
-// A free network and fixed coordinates, whose rows and columns in Q are exact zeros. Odd and even rows have their last element summed alone or in a
-// pair. 150 stations: 450 rows, enough for the threads.
+// A free network and fixed coordinates, whose rows and columns in Q are exact zeros. Odd and
+// even rows have their last element summed alone or in a pair.
 TEST(ConstraintUpdateKernel, GeneratedNetworksGiveTheDefinedBitsOnAnyNumberOfThreads) {
-  constexpr int count = 150, side = 13;
+  constexpr int count = network_stations, side = grid_side;
   TempDir dir;
   ASSERT_EQ(std::system((built("bench/gen_net") + " " + std::to_string(count) + " 7 GEN").c_str()), 0);
   const bool saved_plain = plain_kernels;
