@@ -39,24 +39,25 @@ bool datum_fits(int16 d, long order, const real* xr, const real* yr, const real*
   con::ProgressStep step("checking the datum of the free network");
   real nmax = 0;
   for (long e = 1; e <= packed_size(order); ++e) nmax = std::max(nmax, dfabs(n[e]));
-  // Row p of N E^T: the terms q <= p from row p itself, then the terms q > p from column p of
-  // the rows below, read by narrow blocks of columns so that each row below is met once a block
-  // and not once a column; every sum still adds its terms in increasing q.
+  // Row p of N E^T, by blocks of 8 rows: the terms q <= p from row p itself, then the terms
+  // q > p from column p of the rows below, read a block of columns at a time so that each row
+  // below is met once a block and not once a column. Every sum adds its terms in increasing q,
+  // and a block of rows costs about the same wherever it lies; blocks of 8 are enough of them for
+  // the threads from about 500 stations on.
   std::vector<real> ne(6 * (order + 1), 0);
-  for_rows(order, [&](long p) {
-    const Real10* row = &n[packed_size(p - 1)];
-    real c[6];
-    real* acc = &ne[6 * p];
-    for (long q = 1; q <= p; ++q) {
-      datum_column(q, xr, yr, zr, c);
-      const real v = row[q];
-      for (int t = 1; t <= d; ++t) acc[t] += v * c[t];
-    }
-  }, RowWork::growing);
-  constexpr long width = 16;
+  constexpr long width = 8;
   for_rows((order + width - 1) / width, [&](long block) {
     const long first = (block - 1) * width + 1, last = std::min(order, block * width);
     real c[6];
+    for (long p = first; p <= last; ++p) {
+      const Real10* row = &n[packed_size(p - 1)];
+      real* acc = &ne[6 * p];
+      for (long q = 1; q <= p; ++q) {
+        datum_column(q, xr, yr, zr, c);
+        const real v = row[q];
+        for (int t = 1; t <= d; ++t) acc[t] += v * c[t];
+      }
+    }
     for (long q = first + 1; q <= order; ++q) {
       const Real10* row = &n[packed_size(q - 1)];
       datum_column(q, xr, yr, zr, c);

@@ -706,8 +706,8 @@ TEST(DatumKernels, EtSEAgainstTheExplicitBasis) {
 }
 
 // N with the rows of E in its null space: the projector I - E^T (E E^T)^-1 E, on a network small
-// enough for one block of columns and on one large enough for many blocks on the kernels'
-// threads. A term lost or misplaced in any row or block leaves N e_r far from zero.
+// enough for one block of columns and on one of many blocks. A term lost or misplaced in any row
+// or block leaves N e_r far from zero.
 TEST(DatumKernels, NullVectorsOfNFoundInEveryRowAndBlock) {
   for (int ns : {5, 80}) {
     SCOPED_TRACE(ns);
