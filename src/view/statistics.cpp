@@ -22,6 +22,10 @@ double fisher_f_quantile(double p, double dof1, double dof2) {
   return boost::math::quantile(fisher_f(dof1, dof2), p);
 }
 double chi_squared_quantile(double p, double dof) { return boost::math::quantile(chi_squared(dof), p); }
+ChiSquaredInterval chi_squared_interval(double alpha, double dof) {
+  const chi_squared chi2(dof);
+  return {boost::math::quantile(chi2, alpha / 2), boost::math::quantile(complement(chi2, alpha / 2))};
+}
 
 VarianceTest variance_test(const results::Statistics& statistics, double alpha) {
   VarianceTest t;
@@ -29,8 +33,9 @@ VarianceTest variance_test(const results::Statistics& statistics, double alpha) 
   const chi_squared chi2(statistics.dof);
   t.defined = true;
   t.statistic = statistics.omega;
-  t.lower = boost::math::quantile(chi2, alpha / 2);
-  t.upper = boost::math::quantile(complement(chi2, alpha / 2));
+  const ChiSquaredInterval accepted = chi_squared_interval(alpha, statistics.dof);
+  t.lower = accepted.lower;
+  t.upper = accepted.upper;
   const double below = boost::math::cdf(chi2, t.statistic);
   t.p_value = std::min(1.0, 2 * std::min(below, boost::math::cdf(complement(chi2, t.statistic))));
   t.accepted = t.statistic >= t.lower && t.statistic <= t.upper;

@@ -1,7 +1,5 @@
 // variance_components: the variance factor of each type of observation, which says whose a-priori
 // standard errors are too optimistic (> 1) or too pessimistic (< 1).
-#include <boost/math/distributions/chi_squared.hpp>
-
 #include "view/view.h"
 
 namespace geofit::view {
@@ -25,11 +23,11 @@ std::vector<VarianceComponent> variance_components(const Solution& solution, con
     if (g.count == 0) continue;
     // A group without redundancy of its own has no factor: its errors are whatever the others say.
     if (g.redundancy >= unchecked_below) {
-      const boost::math::chi_squared chi2(g.redundancy);
+      const ChiSquaredInterval accepted = chi_squared_interval(alpha, g.redundancy);
       g.defined = true;
       g.variance_factor = omega[type] / g.redundancy;
-      g.lower = boost::math::quantile(chi2, alpha / 2) / g.redundancy;
-      g.upper = boost::math::quantile(boost::math::complement(chi2, alpha / 2)) / g.redundancy;
+      g.lower = accepted.lower / g.redundancy;
+      g.upper = accepted.upper / g.redundancy;
       g.accepted = g.variance_factor >= g.lower && g.variance_factor <= g.upper;
     }
     out.push_back(g);

@@ -36,6 +36,13 @@ inline constexpr double unchecked_below = 1e-6;
 double student_t_quantile(double p, double dof);
 double fisher_f_quantile(double p, double dof1, double dof2);
 double chi_squared_quantile(double p, double dof);
+// The two-sided interval that holds a chi-square variable with dof degrees of freedom (any
+// positive number) with probability 1 - alpha: its alpha/2 quantile and the upper alpha/2
+// quantile, the latter from the complement for its last digits.
+struct ChiSquaredInterval {
+  double lower, upper;
+};
+ChiSquaredInterval chi_squared_interval(double alpha, double dof);
 
 // Global test of the variance factor: the sum of weighted error squares against chi-square
 // with f degrees of freedom, two-sided.
