@@ -18,14 +18,14 @@ const std::regex any_progress(
 struct ProgressRun : ::testing::Test {
   TempDir dir{false};
   void SetUp() override {
-    // One processor, the first this test may use; the programs it starts inherit it.
-    cpu_set_t allowed;
-    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
-    int first = 0;
-    while (!CPU_ISSET(first, &allowed)) ++first;
+    // One processor, the one this test runs on as it starts: the programs it starts inherit it.
+    // (Not the first allowed one: two of these tests side by side would then share it and leave
+    // another idle.)
+    const int current = sched_getcpu();
+    ASSERT_GE(current, 0);
     cpu_set_t one;
     CPU_ZERO(&one);
-    CPU_SET(first, &one);
+    CPU_SET(current, &one);
     ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
     ASSERT_EQ(run_command(dir.path(), {built("bench/gen_net"), "500", "1", "NET"}).status, 0);
   }
