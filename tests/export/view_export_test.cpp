@@ -7,9 +7,10 @@
 // and a failed write, which write nothing; and GDAL loaded by geofit3-view alone.
 #include <gtest/gtest.h>
 
-#include <Eigen/Dense>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -110,21 +111,45 @@ FittedEllipse fit_ellipse(const std::vector<std::array<double, 3>>& points, doub
   for (const auto& p : points)
     across = std::max(across, std::fabs((p[0] - cx) * std::cos(azimuth) - (p[1] - cy) * std::sin(azimuth)));
   if (across < 1e-9 * far) return {far, across, std::fmod(azimuth * 200 / M_PI + 400, 200)};
-  Eigen::MatrixXd m(static_cast<Eigen::Index>(points.size()), 3);
-  Eigen::VectorXd ones = Eigen::VectorXd::Ones(static_cast<Eigen::Index>(points.size()));
-  for (size_t k = 0; k < points.size(); ++k) {
+  // Least squares by modified Gram-Schmidt on the columns x^2, x y, y^2 and the right-hand side
+  // of ones, which keeps the digits that the normal equations of a thin ellipse would lose.
+  const size_t n = points.size();
+  std::vector<std::array<double, 3>> q(n);
+  std::vector<double> rest(n, 1.0);
+  for (size_t k = 0; k < n; ++k) {
     const double x = points[k][0] - cx, y = points[k][1] - cy;
-    m.row(static_cast<Eigen::Index>(k)) << x * x, x * y, y * y;
+    q[k] = {x * x, x * y, y * y};
   }
-  const Eigen::Vector3d abc = m.colPivHouseholderQr().solve(ones);
-  Eigen::Matrix2d conic;
-  conic << abc(0), abc(1) / 2, abc(1) / 2, abc(2);
-  const Eigen::SelfAdjointEigenSolver<Eigen::Matrix2d> eigen(conic);
-  const Eigen::Vector2d major = eigen.eigenvectors().col(0);  // the smaller eigenvalue
-  azimuth = std::atan2(major(0), major(1)) * 200 / M_PI;
+  double r[3][3] = {}, d[3];
+  for (int j = 0; j < 3; ++j) {
+    for (int i = 0; i < j; ++i) {
+      for (size_t k = 0; k < n; ++k) r[i][j] += q[k][i] * q[k][j];
+      for (size_t k = 0; k < n; ++k) q[k][j] -= r[i][j] * q[k][i];
+    }
+    for (size_t k = 0; k < n; ++k) r[j][j] += q[k][j] * q[k][j];
+    r[j][j] = std::sqrt(r[j][j]);
+    for (size_t k = 0; k < n; ++k) q[k][j] /= r[j][j];
+    d[j] = 0;
+    for (size_t k = 0; k < n; ++k) d[j] += q[k][j] * rest[k];
+    for (size_t k = 0; k < n; ++k) rest[k] -= d[j] * q[k][j];
+  }
+  double abc[3];
+  for (int j = 2; j >= 0; --j) {
+    abc[j] = d[j];
+    for (int i = j + 1; i < 3; ++i) abc[j] -= r[j][i] * abc[i];
+    abc[j] /= r[j][j];
+  }
+  // The eigenvalues of [[A, B/2], [B/2, C]]; the major axis is the eigenvector of the smaller,
+  // taken from whichever row of (M - small I) is the longer.
+  const double mean = (abc[0] + abc[2]) / 2, radius = std::hypot((abc[0] - abc[2]) / 2, abc[1] / 2);
+  const double small = mean - radius, large = mean + radius;
+  double vx = abc[1] / 2, vy = small - abc[0];
+  if (std::hypot(small - abc[2], abc[1] / 2) > std::hypot(vx, vy)) vx = small - abc[2], vy = abc[1] / 2;
+  if (vx == 0 && vy == 0) vy = 1;  // a circle: every axis is a major one
+  azimuth = std::atan2(vx, vy) * 200 / M_PI;
   while (azimuth < 0) azimuth += 200;
   while (azimuth >= 200) azimuth -= 200;
-  return {1 / std::sqrt(eigen.eigenvalues()(0)), 1 / std::sqrt(eigen.eigenvalues()(1)), azimuth};
+  return {1 / std::sqrt(small), 1 / std::sqrt(large), azimuth};
 }
 
 // The difference of two axis azimuths (grad), which are the same axis 200 grad apart.
