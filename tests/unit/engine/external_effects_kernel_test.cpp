@@ -1,9 +1,7 @@
 // The largest displacement of a station by an undetected error of every observation, Q a~^T
-// scaled, held against a dense product with Eigen on a packed Q of several panels of stations,
+// scaled, held against a dense product on a packed Q of several panels of stations,
 // and against closed forms on Q = I.
 #include <gtest/gtest.h>
-
-#include <eigen3/Eigen/Dense>
 
 #include <cmath>
 #include <cstdlib>
@@ -54,9 +52,9 @@ TEST_F(ExternalEffectsKernel, EqualTheDenseProductOnEveryObservation) {
   std::uniform_real_distribution<double> uniform(-1, 1), positive(0.25, 2);
   const int stations = 70;
   set_packed_q(stations, [&](long p, long q) { return static_cast<real>(p == q ? 4 + uniform(random) : uniform(random)); });
-  Eigen::MatrixXd dense(n2, n2);
+  std::vector<double> dense(n2 * n2);  // row p - 1, column q - 1
   for (long p = 1; p <= n2; ++p)
-    for (long q = 1; q <= n2; ++q) dense(p - 1, q - 1) = static_cast<double>(n[idx(p, q)]);
+    for (long q = 1; q <= n2; ++q) dense[(p - 1) * n2 + q - 1] = static_cast<double>(n[idx(p, q)]);
 
   std::vector<engine::ReducedRow> rows(300);
   std::uniform_int_distribution<int> unknown(1, n2), terms(1, 20);
@@ -76,15 +74,20 @@ TEST_F(ExternalEffectsKernel, EqualTheDenseProductOnEveryObservation) {
       EXPECT_TRUE(std::isnan(figures[i].external_horizontal_mm));
       continue;
     }
-    Eigen::VectorXd a = Eigen::VectorXd::Zero(n2);
-    for (const auto& [u, c] : rows[i].terms) a(u - 1) += c;
-    const Eigen::VectorXd t = dense * a * rows[i].scale * 10;
+    std::vector<double> a(n2), t(n2);
+    for (const auto& [u, c] : rows[i].terms) a[u - 1] += c;
+    for (long p = 0; p < n2; ++p) {
+      for (long q = 0; q < n2; ++q) t[p] += dense[p * n2 + q] * a[q];
+      t[p] *= rows[i].scale * 10;
+    }
+    const auto shift = [&](int st) { return std::hypot(t[3 * st], t[3 * st + 1], t[3 * st + 2]); };
     int largest = 0;
     for (int st = 1; st < stations; ++st)
-      if (t.segment<3>(3 * st).norm() > t.segment<3>(3 * largest).norm()) largest = st;
+      if (shift(st) > shift(largest)) largest = st;
     EXPECT_EQ(figures[i].external_station, idst[largest + 1]);
-    EXPECT_NEAR(figures[i].external_mm, t.segment<3>(3 * largest).norm(), 1e-12 * figures[i].external_mm);
-    EXPECT_NEAR(figures[i].external_horizontal_mm, t.segment<2>(3 * largest).norm(), 1e-12 * figures[i].external_mm);
+    EXPECT_NEAR(figures[i].external_mm, shift(largest), 1e-12 * figures[i].external_mm);
+    EXPECT_NEAR(figures[i].external_horizontal_mm, std::hypot(t[3 * largest], t[3 * largest + 1]),
+                1e-12 * figures[i].external_mm);
   }
 
   // Each observation is summed by one thread in one order: the figures are the same bits on one
