@@ -8,8 +8,8 @@
 #include <boost/math/distributions/normal.hpp>
 #include <boost/math/distributions/students_t.hpp>
 
-#include <Eigen/Dense>
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -166,24 +166,48 @@ TEST(Simulation, ASetThatCannotBeAdjustedIsNamed) {
   }
 }
 
-// The metric of the regions, against Eigen's inverse, on a covariance with strong correlations
-// (an oblique, elongated ellipsoid), and refused (NaN) where the covariance is not positive
-// definite.
+// The metric of the regions on a covariance with strong correlations (an oblique, elongated
+// ellipsoid) built from its eigenvectors R and eigenvalues 9, 1, 0.25, so that in 3-D the metric is
+// the closed form sum of (R^T d)_k^2 / lambda_k and in the plane that of the 2 x 2 block's inverse;
+// refused (NaN) where the covariance is not positive definite.
 TEST(Simulation, TheDistanceIsInTheMetricOfTheCovariance) {
-  geofit::results::StationResult st;
-  const Eigen::Matrix3d r = (Eigen::AngleAxisd(0.7, Eigen::Vector3d::UnitZ()) *
-                             Eigen::AngleAxisd(0.4, Eigen::Vector3d(1, 1, 0).normalized()))
-                                .toRotationMatrix();
-  const Eigen::Matrix3d m = r * Eigen::Vector3d(9, 1, 0.25).asDiagonal() * r.transpose();
+  using M3 = std::array<std::array<double, 3>, 3>;
+  // Rodrigues: the rotation by t about the unit axis u.
+  const auto rotation = [](double t, std::array<double, 3> u) {
+    const double c = std::cos(t), s = std::sin(t);
+    M3 r;
+    for (int p = 0; p < 3; ++p)
+      for (int q = 0; q < 3; ++q) r[p][q] = (p == q ? c : 0) + (1 - c) * u[p] * u[q];
+    r[0][1] -= s * u[2], r[1][0] += s * u[2];
+    r[0][2] += s * u[1], r[2][0] -= s * u[1];
+    r[1][2] -= s * u[0], r[2][1] += s * u[0];
+    return r;
+  };
+  const M3 rz = rotation(0.7, {0, 0, 1}), rd = rotation(0.4, {M_SQRT1_2, M_SQRT1_2, 0});
+  M3 r{}, m{};
   for (int p = 0; p < 3; ++p)
-    for (int q = 0; q < 3; ++q) st.cov[p][q] = m(p, q);
+    for (int q = 0; q < 3; ++q)
+      for (int k = 0; k < 3; ++k) r[p][q] += rz[p][k] * rd[k][q];
+  const double lambda[3] = {9, 1, 0.25};
+  geofit::results::StationResult st;
+  for (int p = 0; p < 3; ++p)
+    for (int q = 0; q < 3; ++q) {
+      for (int k = 0; k < 3; ++k) m[p][q] += r[p][k] * lambda[k] * r[q][k];
+      st.cov[p][q] = m[p][q];
+    }
   st.adjusted[0] = 1000.0021, st.adjusted[1] = 2000.0004, st.adjusted[2] = 99.9987;
   const std::array<long double, 3> truth = {1000, 2000, 100};
-  const Eigen::Vector3d d(2.1, 0.4, -1.3);
-  EXPECT_NEAR(design::squared_distance(st, truth, 3), d.dot(m.inverse() * d), 1e-6);
-  EXPECT_NEAR(design::squared_distance(st, truth, 2), d.head<2>().dot(m.topLeftCorner<2, 2>().inverse() * d.head<2>()),
-              1e-6);
-  st.cov[1][0] = st.cov[0][1] = 1.01 * std::sqrt(m(0, 0) * m(1, 1));  // rho above 1 in the plane
+  const double d[3] = {2.1, 0.4, -1.3};
+  double in_space = 0;
+  for (int k = 0; k < 3; ++k) {
+    const double along = r[0][k] * d[0] + r[1][k] * d[1] + r[2][k] * d[2];
+    in_space += along * along / lambda[k];
+  }
+  const double in_plane = (m[1][1] * d[0] * d[0] - 2 * m[0][1] * d[0] * d[1] + m[0][0] * d[1] * d[1]) /
+                          (m[0][0] * m[1][1] - m[0][1] * m[0][1]);
+  EXPECT_NEAR(design::squared_distance(st, truth, 3), in_space, 1e-6);
+  EXPECT_NEAR(design::squared_distance(st, truth, 2), in_plane, 1e-6);
+  st.cov[1][0] = st.cov[0][1] = 1.01 * std::sqrt(m[0][0] * m[1][1]);  // rho above 1 in the plane
   EXPECT_FALSE(geofit::results::given(design::squared_distance(st, truth, 2)));
 }
 
