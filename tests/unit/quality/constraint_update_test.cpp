@@ -52,10 +52,10 @@ void expect_bits(const std::vector<real>& expected, const std::vector<real>& got
 // stations (210 rows, still enough for the threads).
 #if defined(__SANITIZE_ADDRESS__) || !defined(__OPTIMIZE__)
 constexpr int team_sizes[] = {1, 2, 5};
-constexpr int network_stations = 70, grid_side = 9;
+constexpr int network_stations = 70;
 #else
 constexpr int team_sizes[] = {1, 2, 3, 4, 5};
-constexpr int network_stations = 150, grid_side = 13;
+constexpr int network_stations = 150;
 #endif
 
 // Numbers that no pair of doubles gives back (so the columns are read as 80-bit numbers), and
@@ -76,7 +76,9 @@ const UpdateCase update_cases[] = {
 // A free network and fixed coordinates, whose rows and columns in Q are exact zeros. Odd and
 // even rows have their last element summed alone or in a pair.
 TEST(ConstraintUpdateKernel, GeneratedNetworksGiveTheDefinedBitsOnAnyNumberOfThreads) {
-  constexpr int count = network_stations, side = grid_side;
+  constexpr int count = network_stations;
+  // The side of the generator's square grid: the least whole number whose square holds count.
+  constexpr int side = [] { int s = 1; while (s * s < count) ++s; return s; }();
   TempDir dir;
   ASSERT_EQ(std::system((built("bench/gen_net") + " " + std::to_string(count) + " 7 GEN").c_str()), 0);
   const bool saved_plain = plain_kernels;
