@@ -84,49 +84,57 @@ StoredMatrix network(long stations, unsigned seed, bool shuffled, bool datum = t
   return a;
 }
 
-// Inverse of the packed matrix by both kernels (the fast one on `threads` threads, 0 for its own
-// choice): true when both refuse it, or both invert it and agree in every value bit, and the fast
+// The plain loops' inverse of `a`, the reference of the fast kernel: computed once for all the
+// teams and kernels that a test holds against it.
+struct PlainInverse {
+  StoredMatrix n;
+  bool inverted;  // false: the plain loops refuse `a`
+};
+
+PlainInverse plain_inverse(const StoredMatrix& a, long order) {
+  PlainInverse plain{a, false};
+  plain.inverted = chol_plain(plain.n.data(), order);
+  return plain;
+}
+
+// The fast kernel on `threads` threads (0 for its own choice) against the plain loops' inverse of
+// `a`: true when both refuse it, or both invert it and agree in every value bit, and the fast
 // kernel left element 0 and the elements behind the matrix as they were; otherwise false, with
 // the reason in `why`.
-bool kernels_agree(const StoredMatrix& a, long order, std::string& why, int threads = 0) {
+bool fast_agrees(const StoredMatrix& a, long order, const PlainInverse& plain, std::string& why, int threads = 0) {
   constexpr size_t tail = 8;
-  StoredMatrix plain = a, fast(a.size() + tail);
+  StoredMatrix fast(a.size() + tail);
   std::memset(fast.data(), 0xA5, fast.size() * sizeof(Real10));
   const StoredMatrix sentinels = fast;
   std::copy(a.begin() + 1, a.end(), fast.begin() + 1);
-  const bool plain_ok = chol_plain(plain.data(), order);
   const bool fast_ok = chol_fast(fast.data(), order, threads);
   if (std::memcmp(&fast[0], &sentinels[0], sizeof(Real10)) != 0 ||
       std::memcmp(&fast[a.size()], &sentinels[a.size()], tail * sizeof(Real10)) != 0) {
     why = "fast kernel wrote outside the matrix";
     return false;
   }
-  if (plain_ok != fast_ok) {
-    why = std::string("plain ") + (plain_ok ? "inverts" : "refuses") + ", fast " +
+  if (plain.inverted != fast_ok) {
+    why = std::string("plain ") + (plain.inverted ? "inverts" : "refuses") + ", fast " +
           (fast_ok ? "inverts" : "refuses");
     return false;
   }
-  if (!plain_ok) return true;  // a refused matrix holds a partial factor that nobody reads
+  if (!plain.inverted) return true;  // a refused matrix holds a partial factor that nobody reads
   for (size_t q = 1; q < a.size(); ++q)
-    if (std::memcmp(&plain[q], &fast[q], 10) != 0) {
-      why = "element " + std::to_string(q) + ": plain " + std::to_string(double(plain[q])) +
+    if (std::memcmp(&plain.n[q], &fast[q], 10) != 0) {
+      why = "element " + std::to_string(q) + ": plain " + std::to_string(double(plain.n[q])) +
             ", fast " + std::to_string(double(fast[q]));
       return false;
     }
   return true;
 }
 
-bool inverts(const StoredMatrix& a, long order) {
-  StoredMatrix b = a;
-  return chol_plain(b.data(), order);
-}
-
 TEST(CholFast, DenseMatricesGiveTheSameBits) {
   for (long order : {1L, 2L, 3L, 7L, 31L, 64L, 65L, 200L, 513L, large_order}) {
     const StoredMatrix a = dominant_matrix(order, 17 + order);
-    ASSERT_TRUE(inverts(a, order)) << order;
+    const PlainInverse plain = plain_inverse(a, order);
+    ASSERT_TRUE(plain.inverted) << order;
     std::string why;
-    EXPECT_TRUE(kernels_agree(a, order, why)) << "order " << order << ": " << why;
+    EXPECT_TRUE(fast_agrees(a, order, plain, why)) << "order " << order << ": " << why;
   }
 }
 
@@ -146,17 +154,19 @@ TEST(CholFast, SampledOrdersGiveTheSameBitsOnTeamsOfEverySize) {
     const StoredMatrix a = dominant_matrix(order, 3 * order + 1);
     std::string why;
     const int threads = 1 + static_cast<int>(order % 5);
-    EXPECT_TRUE(kernels_agree(a, order, why, threads)) << "order " << order << ", " << threads << " threads: " << why;
+    EXPECT_TRUE(fast_agrees(a, order, plain_inverse(a, order), why, threads))
+        << "order " << order << ", " << threads << " threads: " << why;
   }
 }
 
 TEST(CholFast, NumberOfThreadsDoesNotChangeTheBits) {
   // The steps of the fast kernel are cut by the size of the team (blocks of columns of T).
   const StoredMatrix dense = dominant_matrix(200, 8), net = network(67, 2, true);
+  const PlainInverse dense_plain = plain_inverse(dense, 200), net_plain = plain_inverse(net, 201);
   for (int threads : {1, 2, 3, 7, 16}) {
     std::string why;
-    EXPECT_TRUE(kernels_agree(dense, 200, why, threads)) << threads << " threads: " << why;
-    EXPECT_TRUE(kernels_agree(net, 201, why, threads)) << threads << " threads, network: " << why;
+    EXPECT_TRUE(fast_agrees(dense, 200, dense_plain, why, threads)) << threads << " threads: " << why;
+    EXPECT_TRUE(fast_agrees(net, 201, net_plain, why, threads)) << threads << " threads, network: " << why;
   }
 }
 
@@ -169,11 +179,12 @@ TEST(CholFast, NetworkNormalMatricesGiveTheSameBits) {
        {Case{22, false}, Case{67, false}, Case{67, true}, Case{171, false}, Case{171, true}}) {
     const long order = 3 * c.stations;
     const StoredMatrix a = network(c.stations, 5 + c.stations, c.shuffled);
-    ASSERT_TRUE(inverts(a, order)) << order;
+    const PlainInverse plain = plain_inverse(a, order);
+    ASSERT_TRUE(plain.inverted) << order;
     const long zeros = std::count(a.begin() + 1, a.end(), 0.0L);
     EXPECT_GT(zeros, packed_size(order) / 2) << "a normal matrix of a network is sparse";
     std::string why;
-    EXPECT_TRUE(kernels_agree(a, order, why))
+    EXPECT_TRUE(fast_agrees(a, order, plain, why))
         << order << (c.shuffled ? " shuffled: " : ": ") << why;
   }
 }
@@ -188,7 +199,7 @@ TEST(CholFast, NegativeZerosKeepTheirSign) {
     if (a[q] == 0 && ++flipped % 2 == 0) a[q] = -0.0L;
   ASSERT_GT(flipped, 1000);
   std::string why;
-  EXPECT_TRUE(kernels_agree(a, order, why)) << why;
+  EXPECT_TRUE(fast_agrees(a, order, plain_inverse(a, order), why)) << why;
 }
 
 TEST(CholFast, OverflowingInverseOfTheFactorGivesTheSameBits) {
@@ -203,11 +214,11 @@ TEST(CholFast, OverflowingInverseOfTheFactorGivesTheSameBits) {
     el(a, k, k) = k == 1 ? d * d : c * c + d * d;
     if (k > 1) el(a, k, k - 1) = -c * d;
   }
-  StoredMatrix t = a;
-  ASSERT_TRUE(chol_plain(t.data(), order));
-  EXPECT_TRUE(std::isnan(el(t, order, 1))) << "the plain inverse must have met 0 * inf";
+  PlainInverse plain = plain_inverse(a, order);
+  ASSERT_TRUE(plain.inverted);
+  EXPECT_TRUE(std::isnan(el(plain.n, order, 1))) << "the plain inverse must have met 0 * inf";
   std::string why;
-  EXPECT_TRUE(kernels_agree(a, order, why)) << why;
+  EXPECT_TRUE(fast_agrees(a, order, plain, why)) << why;
 }
 
 TEST(CholFast, SingularMatricesAreRefusedByBoth) {
@@ -240,9 +251,10 @@ TEST(CholFast, SingularMatricesAreRefusedByBoth) {
     cases.push_back({"negative first pivot", a, 100});
   }
   for (const Case& c : cases) {
-    EXPECT_FALSE(inverts(c.a, c.order)) << c.name;
+    const PlainInverse plain = plain_inverse(c.a, c.order);
+    EXPECT_FALSE(plain.inverted) << c.name;
     std::string why;
-    EXPECT_TRUE(kernels_agree(c.a, c.order, why)) << c.name << ": " << why;
+    EXPECT_TRUE(fast_agrees(c.a, c.order, plain, why)) << c.name << ": " << why;
   }
 }
 
@@ -331,10 +343,11 @@ TEST(CholFast, NumbersThatDoNotSplitGiveTheSameBits) {
     for (long p = 1; p <= order; ++p)
       for (long q = 1; q < p; ++q)
         if (c.everything || (q <= order / 2 && p > order / 2)) el(a, p, q) = std::ldexp(el(a, p, q), -1100);
-    ASSERT_TRUE(inverts(a, order)) << c.name;
+    const PlainInverse plain = plain_inverse(a, order);
+    ASSERT_TRUE(plain.inverted) << c.name;
     for (int threads : {1, 3}) {
       std::string why;
-      EXPECT_TRUE(kernels_agree(a, order, why, threads)) << c.name << ": " << why;
+      EXPECT_TRUE(fast_agrees(a, order, plain, why, threads)) << c.name << ": " << why;
     }
   }
 }
