@@ -77,12 +77,15 @@ TEST(Kernels, TheDemonstrationNetworkGivesTheSameBitsWithEitherDatum) {
   }
 }
 
-// Generated networks with odd and even orders, large enough for the threads of every kernel.
-// The sanitizer build runs the adjustments several times slower: an even order only there.
+// Generated networks with odd and even orders, large enough for the threads of every kernel: 300
+// coordinate unknowns and more are past the 192 rows that start a row loop's team and the 256
+// terms of a stretch of the inversion's sums, and hold several of its blocks of 64 columns. The
+// plain loops' orientation shares grow with the cube of the stations, and the sanitizer build
+// runs them several times slower: an even order only there.
 #if defined(__SANITIZE_ADDRESS__) || !defined(__OPTIMIZE__)
-constexpr int generated_counts[] = {150};
+constexpr int generated_counts[] = {100};
 #else
-constexpr int generated_counts[] = {150, 151};
+constexpr int generated_counts[] = {100, 101};
 #endif
 
 TEST(Kernels, GeneratedNetworksGiveTheSameBits) {
