@@ -440,12 +440,14 @@ TEST_F(ConstraintUpdate, RefusedConstraintsChangeNothing) {
 // set of this fixture keeps its smallest above 7e-7; the threshold lies between.
 int rank_in_metric(const std::vector<Equation>& rows, const MatL& q0) {
   std::vector<VecL> kept;
-  for (const Equation& eq : rows)
-    if (eq.h.dot(q0 * eq.h) > 0) kept.push_back(eq.h / std::sqrt(eq.h.dot(q0 * eq.h)));
+  for (const Equation& eq : rows) {
+    const long double cofactor = eq.h.dot(q0 * eq.h);
+    if (cofactor > 0) kept.push_back(eq.h / std::sqrt(cofactor));
+  }
   if (kept.empty()) return 0;
-  MatL gram(kept.size(), kept.size());
-  for (size_t r = 0; r < kept.size(); ++r)
-    for (size_t c = 0; c < kept.size(); ++c) gram(r, c) = kept[r].dot(q0 * kept[c]);
+  MatL scaled(kept.size(), q0.cols());
+  for (size_t r = 0; r < kept.size(); ++r) scaled.row(r) = kept[r].transpose();
+  const MatL gram = scaled * q0 * scaled.transpose();
   const VecL values = Eigen::SelfAdjointEigenSolver<MatL>(gram).eigenvalues();
   return static_cast<int>((values.array() > 1e-9L).count());
 }
@@ -524,6 +526,7 @@ TEST_F(ConstraintUpdate, ChainsAcceptExactlyTheConstraintsThatRaiseTheRank) {
       fixed_network();
     const MatL q0 = current_q();
     std::vector<Equation> rows;
+    int rank = 0;  // of the rows accepted
     const std::vector<Candidate> all = every_constraint(c.types);
     for (int pass = 1; pass <= 2; ++pass)
       for (const Candidate& cand : all) {
@@ -531,7 +534,9 @@ TEST_F(ConstraintUpdate, ChainsAcceptExactlyTheConstraintsThatRaiseTheRank) {
         const Equation eq = cand.row();
         std::vector<Equation> with = rows;
         with.push_back(eq);
-        const bool raises = rank_in_metric(with, q0) > rank_in_metric(rows, q0);
+        const int rank_with = rank_in_metric(with, q0);
+        const bool raises = rank_with > rank;
+        if (raises) rank = rank_with;
         const int16 nc0 = nc;
         con::open_script(cand.script() + "x");  // x closes a refusal's message
         EXPECT_EQ(contest(), raises);
