@@ -25,8 +25,8 @@ namespace {
 std::FILE* record = nullptr;
 std::string record_path;
 bool made_by_run = false;          // the file was not there before record_answers
-bool started = false;              // emptied, and the answers go straight to it
-std::string waiting;               // the answers before start_record
+bool record_started = false;       // emptied, and the answers go straight to it
+std::string early_answers;         // the answers before start_record
 bool second_code_follows = false;  // a NUL read from a pipe: the next key is its second code
 
 // Writes the text to the file; false with errno when it does not take it.
@@ -38,11 +38,11 @@ bool put(const std::string& text) {
 // Empties the file (only a regular file: a device or a FIFO has nothing to empty) and writes the
 // answers that wait; false with errno when it cannot.
 bool begin() {
-  started = true;
+  record_started = true;
   struct stat st;
   if (fstat(fileno(record), &st) != 0 || (S_ISREG(st.st_mode) && ftruncate(fileno(record), 0) != 0)) return false;
-  const bool written = put(waiting);
-  waiting.clear();
+  const bool written = put(early_answers);
+  early_answers.clear();
   return written;
 }
 
@@ -55,7 +55,7 @@ bool begin() {
 
 void write_answer(const std::string& text) {
   if (!record) return;
-  if (!started) waiting += text;
+  if (!record_started) early_answers += text;
   else if (!put(text)) fail();
 }
 
@@ -89,7 +89,7 @@ std::optional<std::string> record_clash(const std::vector<std::string>& names) {
 }
 
 void start_record() {
-  if (record && !started && !begin()) fail();
+  if (record && !record_started && !begin()) fail();
 }
 
 void drop_record() {
@@ -98,8 +98,8 @@ void drop_record() {
   if (made_by_run && fstat(fileno(record), &opened) == 0 && stat(record_path.c_str(), &named) == 0 &&
       same_file(opened, named))
     ::unlink(record_path.c_str());
-  waiting.clear();
-  started = true;  // nothing of it is to be written
+  early_answers.clear();
+  record_started = true;  // nothing of it is to be written
   detail::stop_recording();
 }
 
@@ -133,12 +133,12 @@ std::string record_failure() {
 bool stop_recording() {
   bool kept = true;
   if (record) {
-    if (!started) kept = begin();  // a run that ended before its project was known keeps its answers
+    if (!record_started) kept = begin();  // a run that ended before its project was known keeps its answers
     kept = std::fclose(record) == 0 && kept;
   }
   record = nullptr;
-  waiting.clear();
-  started = false;
+  early_answers.clear();
+  record_started = false;
   second_code_follows = false;
   return kept;
 }

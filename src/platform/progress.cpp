@@ -33,7 +33,7 @@ long (*now)() = steady_ms;
 const char* step = nullptr;  // the text of the step under way
 long started = 0, last_look = 0, last_shown = 0;
 long calls_between_looks = 1;
-std::string line;  // the line on the row; empty when the row is the screen's own
+std::string progress_line;  // the line on the row; empty when the row is the screen's own
 
 }  // namespace
 
@@ -49,14 +49,14 @@ void progress_begin(const char* text) {
   started = last_look = now();
   calls_between_looks = 1;
   progress_detail::countdown = 1;
-  line.clear();
+  progress_line.clear();
 }
 
 void progress_end() {
   progress_detail::countdown = LONG_MAX;
   step = nullptr;
-  if (!line.empty() && show) show("");
-  line.clear();
+  if (!progress_line.empty() && show) show("");
+  progress_line.clear();
 }
 
 void progress_detail::look(long done, long total) {
@@ -75,15 +75,15 @@ void progress_detail::look(long done, long total) {
     calls_between_looks = std::min(max_calls_between_looks, calls_between_looks * 2);
   last_look = t;
   countdown = calls_between_looks;
-  if (total <= 0 || t - started < show_after_ms || (!line.empty() && t - last_shown < redraw_ms)) return;
+  if (total <= 0 || t - started < show_after_ms || (!progress_line.empty() && t - last_shown < redraw_ms)) return;
   const long percent = std::clamp(static_cast<long>(100.0 * static_cast<double>(done) / static_cast<double>(total)),
                                   0L, 100L);
   char text[columns];
   std::snprintf(text, sizeof text, "%s %ld %%", step, percent);
-  if (line == text) return;
-  line = text;
+  if (progress_line == text) return;
+  progress_line = text;
   last_shown = t;
-  show(line);
+  show(progress_line);
 }
 
 }  // namespace con
