@@ -1,5 +1,6 @@
 // The tokenizer and the record readers of the project files (formats.h).
 #include <climits>
+#include <cstdio>
 
 #include "formats/formats.h"
 
@@ -37,8 +38,11 @@ std::string shown_token(const std::string& token) {
   return token.size() > 16 ? out + "..." : out;
 }
 
+// A file is read by the one thread that opened it: getc_unlocked spares the lock of every byte,
+// which the threads of the kernels otherwise make stdio take.
 int Tokens::get() {
-  const int c = file_ ? std::fgetc(file_) : offset_ < text_.size() ? static_cast<unsigned char>(text_[offset_]) : EOF;
+  const int c =
+      file_ ? getc_unlocked(file_) : offset_ < text_.size() ? static_cast<unsigned char>(text_[offset_]) : EOF;
   if (c != EOF) ++offset_;
   return c;
 }
