@@ -88,7 +88,7 @@ std::vector<Station> true_stations(int count, std::mt19937_64& gen) {
 }
 
 // The six nearest other stations of s, nearest first. Each distance is taken once, not at every
-// comparison: the same order, five times faster at 8000 stations.
+// comparison: the same order, a fifth less time at 8191 stations.
 std::vector<int> nearest(const std::vector<Station>& st, int s) {
   std::vector<int> other;
   std::vector<double> dist(st.size());
