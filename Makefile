@@ -2,6 +2,7 @@
 # make package
 BUILD      ?= build
 BUILD_SAN  ?= build-san
+BUILD_FUZZ ?= build-fuzz
 # Seconds that each fuzz target runs in `make fuzz`.
 FUZZ_SECONDS ?= 60
 # Another build of geofit3 that `make bench` times beside this one on two cores and whose peak
@@ -56,9 +57,10 @@ test:
 .PHONY: sanitizer-build
 sanitizer-build:
 	@if $(HAVE_LIBFUZZER); then \
-	  cmake -S . -B $(BUILD_SAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DGEOFIT3_FUZZ=ON; \
+	  cmake -S . -B $(BUILD_SAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DGEOFIT3_FUZZ=ON \
+	    -DGEOFIT3_QUICK_SANITIZER_BUILD=ON; \
 	else \
-	  cmake -S . -B $(BUILD_SAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGEOFIT3_SANITIZE=ON; \
+	  cmake -S . -B $(BUILD_SAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGEOFIT3_SANITIZE=ON -DGEOFIT3_QUICK_SANITIZER_BUILD=ON; \
 	fi
 	cmake --build $(BUILD_SAN) -j $(JOBS)
 
@@ -86,13 +88,16 @@ HAVE_LIBFUZZER = printf 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsi
 	clang++ -x c++ -fsanitize=fuzzer -o /dev/null - 2>/dev/null
 
 # Every fuzz target for FUZZ_SECONDS on JOBS processes, on its seed corpus and the inputs that
-# earlier runs found (kept in $(BUILD_SAN)/fuzz/NAME/corpus); a finding stops with its input.
+# earlier runs found (kept in $(BUILD_FUZZ)/fuzz/NAME/corpus); a finding stops with its input.
+# A build of its own, all of it at the sanitizers' -O1, and only the fuzz targets in it.
 fuzz:
 	@$(HAVE_LIBFUZZER) || { echo "make fuzz: clang++ with libFuzzer is missing (Debian: apt-get install clang libclang-rt-dev)"; exit 1; }
-	$(MAKE) --no-print-directory sanitizer-build
-	@for t in $$(cat $(BUILD_SAN)/tests/fuzz/targets); do \
-	  tests/fuzz/run.sh $(BUILD_SAN)/tests/fuzz/fuzz_$$t tests/fuzz/corpus/$$t $(BUILD_SAN)/fuzz/$$t $(FUZZ_SECONDS) $(JOBS) || exit 1; \
+	cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DGEOFIT3_FUZZ=ON \
+	  -DBUILD_TESTING=OFF
+	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzz_targets
+	@for t in $$(cat $(BUILD_FUZZ)/tests/fuzz/targets); do \
+	  tests/fuzz/run.sh $(BUILD_FUZZ)/tests/fuzz/fuzz_$$t tests/fuzz/corpus/$$t $(BUILD_FUZZ)/fuzz/$$t $(FUZZ_SECONDS) $(JOBS) || exit 1; \
 	done
 
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN)
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_FUZZ)
