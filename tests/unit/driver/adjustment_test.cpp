@@ -4,13 +4,6 @@
 // published results; a noise-free network.
 #include <gtest/gtest.h>
 
-// A false positive of g++ 12 inside Eigen's long double SVD (a warning clang does not have).
-#pragma GCC diagnostic push
-#if !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <Eigen/Dense>
-#pragma GCC diagnostic pop
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -24,14 +17,12 @@
 #include "state/created_files.h"
 #include "state/failure.h"
 #include "fixture.h"
+#include "matrix80.h"
 #include "temp_dir.h"
 
 using namespace geofit;
 
 namespace {
-
-using MatL = Eigen::Matrix<long double, Eigen::Dynamic, Eigen::Dynamic>;
-using VecL = Eigen::Matrix<long double, Eigen::Dynamic, 1>;
 
 const long double PI = 3.14159265358979323846264338327950288L;
 const long double CC = 2000000.0L / PI;  // cc per radian

@@ -2,7 +2,6 @@
 // elimination of the orientation unknowns and the datum defect.
 #include <gtest/gtest.h>
 
-#include <Eigen/Dense>
 #include <cstring>
 
 #include "state/failure.h"
@@ -10,6 +9,7 @@
 #include "driver/run.h"
 #include "state/scratch.h"
 #include "in_process.h"
+#include "matrix80.h"
 #include "temp_dir.h"
 
 using namespace geofit;
@@ -178,25 +178,25 @@ TEST_F(ObsPassTest, OrientationEliminationIsTheSchurComplement) {
            "4 1 6 0.0 10 1 0 0\n4 2 6 80.0 10 1 0 0\n4 3 6 161.0 10 1 0 0\n"
            "1 4 0 177.0 1 3 0 0\n2 3 0 141.4 1 3 0 0\n");
   // Rebuild the full normal equations from the scratch records.
-  Eigen::MatrixXd A = Eigen::MatrixXd::Zero(8, nu);
-  Eigen::VectorXd w(8), rr(8);
+  MatL A = MatL::Zero(8, nu);
+  VecL w(8), rr(8);
   ScratchFiles scratch(ScratchFiles::Mode::read);
   for (int t = 0; scratch.read(); ++t) {
     int ni = iadr[iadr_code] == 1 ? 5 : 4;
-    for (int c = 1; c <= ni; ++c) A(t, icren[c] - 1) = static_cast<double>(a[c]);
-    w(t) = 1.0 / static_cast<double>(s * s);
-    rr(t) = static_cast<double>(r);
+    for (int c = 1; c <= ni; ++c) A(t, icren[c] - 1) = a[c];
+    w(t) = 1 / (s * s);
+    rr(t) = r;
   }
   scratch.close();
-  Eigen::MatrixXd N = A.transpose() * w.asDiagonal() * A;
-  Eigen::VectorXd U = A.transpose() * w.asDiagonal() * rr;
-  Eigen::MatrixXd Noo = N.bottomRightCorner(nd, nd);
-  Eigen::MatrixXd Nxo = N.topRightCorner(n2, nd);
-  Eigen::MatrixXd reduced = N.topLeftCorner(n2, n2) - Nxo * Noo.inverse() * Nxo.transpose();
-  Eigen::VectorXd ureduced = U.head(n2) - Nxo * Noo.inverse() * U.tail(nd);
-  double scale = reduced.cwiseAbs().maxCoeff();
+  MatL N = A.transpose() * w.asDiagonal() * A;
+  VecL U = A.transpose() * w.asDiagonal() * rr;
+  MatL Noo = N.bottomRightCorner(nd, nd);
+  MatL Nxo = N.topRightCorner(n2, nd);
+  MatL reduced = N.topLeftCorner(n2, n2) - Nxo * Noo.inverse() * Nxo.transpose();
+  VecL ureduced = U.head(n2) - Nxo * Noo.inverse() * U.tail(nd);
+  const double scale = static_cast<double>(max_abs(reduced));
   for (int p = 1; p <= n2; ++p) {
-    EXPECT_NEAR(static_cast<double>(u[p]), ureduced(p - 1), 1e-9 * ureduced.cwiseAbs().maxCoeff() + 1e-12);
+    EXPECT_NEAR(static_cast<double>(u[p]), ureduced(p - 1), 1e-9 * static_cast<double>(max_abs(ureduced)) + 1e-12);
     for (int q = 1; q <= p; ++q)
       EXPECT_NEAR(static_cast<double>(n[idx(p, q)]), reduced(p - 1, q - 1), 1e-12 * scale) << p << "," << q;
   }

@@ -3,7 +3,6 @@
 // normal system, Eigen in 80-bit).
 #include <gtest/gtest.h>
 
-#include <Eigen/Dense>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -18,14 +17,12 @@
 #include "quality/constraint.h"
 #include "quality/quality.h"
 #include "fixture.h"
+#include "matrix80.h"
 #include "temp_dir.h"
 
 using namespace geofit;
 
 namespace {
-
-using MatL = Eigen::Matrix<long double, Eigen::Dynamic, Eigen::Dynamic>;
-using VecL = Eigen::Matrix<long double, Eigen::Dynamic, 1>;
 
 struct Station {
   int16 code;
@@ -82,7 +79,7 @@ MatL random_pd(int size, unsigned seed) {
 
 // The model the globals are made from: N and u on the unknowns `free` (0-based), and the rows G
 // of the datum conditions G x = 0 of a free network (none for a fixed datum).
-struct Network {
+struct Model {
   std::vector<int> free;
   MatL N, G;
   VecL u;
@@ -100,11 +97,11 @@ void store(const MatL& q, const VecL& u) {
 
 // Station 10 fixed in x, y, z and station 20 in z (unknowns 1, 2, 3, 6): Q is the inverse of N
 // on the other unknowns and 0 in the rows and columns of the fixed ones.
-Network fixed_network() {
+Model fixed_network() {
   load_stations();
   icon = 1;
   kct = 4;
-  Network net;
+  Model net;
   for (int q = 0; q < order; ++q)
     if (q > 2 && q != 5) net.free.push_back(q);
   const int f = static_cast<int>(net.free.size());
@@ -124,11 +121,11 @@ Network fixed_network() {
 
 // Free network of defect d: N has exactly the datum rows E (translations, rotation about z and,
 // for d = 5, scale; raw coordinates, which span the same space) as its null space, Q = N^+.
-Network free_network(int16 d) {
+Model free_network(int16 d) {
   load_stations();
   icon = 2;
   kct = d;
-  Network net;
+  Model net;
   for (int q = 0; q < order; ++q) net.free.push_back(q);
   MatL e = MatL::Zero(d, order);
   for (int t = 0; t < 6; ++t) {
@@ -211,11 +208,9 @@ MatL current_q() {
   return q;
 }
 
-long double max_abs(const MatL& m) { return m.cwiseAbs().maxCoeff(); }
-
 // xs and Q after the constraints eqs, from the bordered system [N G' H'; G 0 0; H 0 0] on the
 // free unknowns: its solution and the leading block of its inverse.
-void expect_bordered(const Network& net, const std::vector<Equation>& eqs, long double tolerance) {
+void expect_bordered(const Model& net, const std::vector<Equation>& eqs, long double tolerance) {
   const int f = static_cast<int>(net.free.size()), g = static_cast<int>(net.G.rows());
   const int c = static_cast<int>(eqs.size()), size = f + g + c;
   MatL k = MatL::Zero(size, size);
@@ -270,7 +265,7 @@ TEST_F(ConstraintUpdate, AgreesWithTheBorderedSystemForEveryType) {
   for (const TypeCase& c : type_cases) {
     SCOPED_TRACE(c.script);
     std::filesystem::remove("contest");
-    const Network net = fixed_network();
+    const Model net = fixed_network();
     run(c.script);
     EXPECT_EQ(nc, 1);
     EXPECT_EQ(dir.read("contest"), c.record);
@@ -293,7 +288,7 @@ TEST_F(ConstraintUpdate, FreeNetworkUpdateKeepsTheDatumConditions) {
   for (const auto& fc : cases) {
     SCOPED_TRACE(fc.c.script);
     std::filesystem::remove("contest");
-    const Network net = free_network(fc.defect);
+    const Model net = free_network(fc.defect);
     run(fc.c.script);
     EXPECT_EQ(nc, 1);
     EXPECT_EQ(dir.read("contest"), fc.c.record);
@@ -319,7 +314,7 @@ TEST_F(ConstraintUpdate, SwappingTwoPlanePointsGivesTheSameUpdate) {
 }
 
 TEST_F(ConstraintUpdate, DistanceEqualToTheApproximateOneStillMovesTheSolution) {
-  const Network net = fixed_network();
+  const Model net = fixed_network();
   const Equation eq = equation(2, {20, 30}, 100);
   ASSERT_EQ(eq.b, 0.0L);  // s0 = 100 m exactly
   ASSERT_GT(std::fabs(eq.h.dot(current_xs())), 1e-3L);
@@ -338,7 +333,7 @@ TEST_F(ConstraintUpdate, ListFileHoldsThreeDecimalsTheUpdateTheTypedValue) {
 }
 
 TEST_F(ConstraintUpdate, TwoConstraintsHoldTogether) {
-  const Network net = fixed_network();
+  const Model net = fixed_network();
   run("4\n30\n50\n");
   run("2\n20\n30\n100.25\n");
   EXPECT_EQ(nc, 2);

@@ -5,7 +5,6 @@
 
 #include "screen_check.h"
 
-#include <Eigen/Dense>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -22,6 +21,7 @@
 #include "platform/console.h"
 #include "quality/quality.h"
 #include "in_process.h"
+#include "matrix80.h"
 #include "temp_dir.h"
 
 using namespace geofit;
@@ -96,9 +96,6 @@ TEST_F(MesDasnTest, AfterTheAnswerTheBoxGivesWayToTheWorkingBox) {
 
 // ---------------------------------------------------------------------------------------------
 // The test values
-
-using MatrixL = Eigen::Matrix<long double, Eigen::Dynamic, Eigen::Dynamic>;
-using VectorL = Eigen::Matrix<long double, Eigen::Dynamic, 1>;
 
 struct Point {
   int code;
@@ -219,8 +216,8 @@ struct DasnTest : ::testing::Test {
   const std::vector<int> fixed = {1, 2, 3, 4, 5};  // station 1, and x and y of station 2
   // The reference: from the full design matrix, every unknown kept.
   std::vector<int> columns;  // the free unknowns, coordinates and orientations
-  MatrixL A, Qf;
-  VectorL rr, ss, xhat, v, qv;
+  MatL A, Qf;
+  VecL rr, ss, xhat, v, qv;
   long double f = 0;
   int ndf_ref = 0;
 
@@ -243,10 +240,10 @@ struct DasnTest : ::testing::Test {
     for (long p = 1; p <= n2; ++p)
       if (std::find(fixed.begin(), fixed.end(), p) == fixed.end()) free.push_back(p);
     const long m = static_cast<long>(free.size());
-    MatrixL reduced(m, m);
+    MatL reduced(m, m);
     for (long c = 0; c < m; ++c)
       for (long e = 0; e < m; ++e) reduced(c, e) = n[idx(free[c], free[e])];
-    const MatrixL inverse = reduced.inverse();
+    const MatL inverse = reduced.inverse();
     for (long p = 1; p <= n2v; ++p) n[p] = 0;
     for (long c = 0; c < m; ++c)
       for (long e = 0; e <= c; ++e) n[idx(free[c], free[e])] = inverse(c, e);
@@ -257,7 +254,7 @@ struct DasnTest : ::testing::Test {
   }
 
   void reference_from_full_design() {
-    A = MatrixL::Zero(lt, nu);
+    A = MatL::Zero(lt, nu);
     rr.resize(lt);
     ss.resize(lt);
     ScratchFiles scratch(ScratchFiles::Mode::read);
@@ -269,13 +266,13 @@ struct DasnTest : ::testing::Test {
     scratch.close();
     for (int p = 1; p <= nu; ++p)
       if (std::find(fixed.begin(), fixed.end(), p) == fixed.end()) columns.push_back(p);
-    MatrixL Af(lt, columns.size());
+    MatL Af(lt, columns.size());
     for (size_t c = 0; c < columns.size(); ++c) Af.col(c) = A.col(columns[c] - 1);
-    const VectorL w = ss.array().square().inverse();
+    const VecL w = ss.array().square().inverse();
     Qf = (Af.transpose() * w.asDiagonal() * Af).inverse();
     xhat = Qf * Af.transpose() * w.asDiagonal() * rr;
     v = rr - Af * xhat;
-    qv = (MatrixL(ss.array().square().matrix().asDiagonal()) - Af * Qf * Af.transpose()).diagonal();
+    qv = (MatL(ss.array().square().matrix().asDiagonal()) - Af * Qf * Af.transpose()).diagonal();
     f = (v.array().square() * w.array()).sum();
     ndf_ref = lt - static_cast<int>(columns.size());
     ndf = static_cast<int16>(ndf_ref);
@@ -373,7 +370,7 @@ TEST_F(DasnTest, DirectionCarriesTheShareOfItsOrientationUnknown) {
     EXPECT_EQ(distance.code, 3);
     EXPECT_NEAR(distance.dv, direction.dv, 0.011);
     // The distance's adjusted cofactor: the coordinate part of the direction's design row only.
-    VectorL ax = VectorL::Zero(columns.size());
+    VecL ax = VecL::Zero(columns.size());
     for (int p = 1; p <= n2; ++p)
       if (column_of(p) < static_cast<long>(columns.size())) ax(column_of(p)) = A(t, p - 1);
     const long double q_distance = ax.dot(Qf * ax);

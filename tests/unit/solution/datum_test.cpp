@@ -3,8 +3,6 @@
 // height differences, zenith angles), compared with independent inversions (Eigen, 80-bit).
 #include <gtest/gtest.h>
 
-#include <eigen3/Eigen/Dense>
-
 #include <cmath>
 #include <string>
 #include <tuple>
@@ -16,13 +14,11 @@
 #include "platform/console.h"
 #include "quality/constraint.h"
 #include "solution/solution.h"
+#include "matrix80.h"
 
 using namespace geofit;
 
 namespace {
-
-using MatL = Eigen::Matrix<long double, Eigen::Dynamic, Eigen::Dynamic>;
-using VecL = Eigen::Matrix<long double, Eigen::Dynamic, 1>;
 
 // A network: stations (0-based here) and linearised observations in the units of the program
 // (corrections in cm, angles in cc, coordinates in m).
@@ -62,7 +58,7 @@ struct Network {
   }
 };
 
-Network stations(long double ox = 0, long double oy = 0, long double oz = 0) {
+Network five_stations(long double ox = 0, long double oy = 0, long double oz = 0) {
   Network net;
   const long double c[5][3] = {{1000.000L, 2000.000L, 100.000L}, {1150.250L, 2030.500L, 102.300L},
                                {1120.700L, 2180.100L, 98.700L}, {980.400L, 2150.800L, 105.100L},
@@ -83,7 +79,7 @@ void directions_from(Network& net, int count) {
 
 // Directions, distances and height differences: defect 4 (translations, rotation).
 Network network4(long double ox = 0, long double oy = 0, long double oz = 0) {
-  Network net = stations(ox, oy, oz);
+  Network net = five_stations(ox, oy, oz);
   directions_from(net, 3);
   for (auto [i, j] : {std::pair{0, 1}, {1, 2}, {2, 3}, {3, 0}, {0, 4}, {2, 4}}) net.distance(i, j);
   for (auto [i, j] : {std::pair{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 0}}) net.height(i, j);
@@ -92,7 +88,7 @@ Network network4(long double ox = 0, long double oy = 0, long double oz = 0) {
 
 // Directions and zenith angles: defect 5 (translations, rotation, scale).
 Network network5() {
-  Network net = stations();
+  Network net = five_stations();
   directions_from(net, 4);
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < net.stations(); ++j)
@@ -103,7 +99,7 @@ Network network5() {
 // Directions and height differences: the counted defect is 5, but the heights fix the scale of
 // E's fifth row; the horizontal scale stays free instead.
 Network network_heights() {
-  Network net = stations();
+  Network net = five_stations();
   directions_from(net, 4);
   for (auto [i, j] : {std::pair{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 0}}) net.height(i, j);
   return net;
@@ -111,7 +107,7 @@ Network network_heights() {
 
 // Directions and distances only: no z unknown is observed.
 Network network_plane() {
-  Network net = stations();
+  Network net = five_stations();
   directions_from(net, 3);
   for (auto [i, j] : {std::pair{0, 1}, {1, 2}, {2, 3}, {3, 0}, {0, 4}}) net.distance(i, j);
   return net;
@@ -229,8 +225,6 @@ VecL solution() {
 void expect_sentinels() {
   for (int k = 1; k <= sentinels; ++k) EXPECT_EQ(n[n2v + k], sentinel(k)) << "behind n2v, " << k;
 }
-
-long double max_abs(const MatL& a) { return a.cwiseAbs().maxCoeff(); }
 
 TEST(DatumNetworks, TestNetworksHaveTheirDefects) {
   EXPECT_EQ(null_dimension(normal_equations(network4()).N), 4);
@@ -653,8 +647,8 @@ TEST(DatumKernels, SmallMatrixInvertedInTheHeadOfN) {
 }
 
 TEST(DatumKernels, EtSEAgainstTheExplicitBasis) {
-  const Network net = stations();
-  const int ns = net.stations(), order = 3 * ns;
+  const Network net = five_stations();
+  const int ns = net.stations(), unknowns = 3 * ns;
   std::vector<real> xr(ns + 1), yr(ns + 1), zr(ns + 1);
   for (int st = 1; st <= ns; ++st) {
     xr[st] = net.X[st - 1] - 1000;
@@ -664,7 +658,7 @@ TEST(DatumKernels, EtSEAgainstTheExplicitBasis) {
   for (int16 d : {4, 5}) {
     SCOPED_TRACE(d);
     // The rows of E written out from their definitions.
-    MatL E = MatL::Zero(d, order);
+    MatL E = MatL::Zero(d, unknowns);
     for (int st = 1; st <= ns; ++st) {
       const int c = 3 * (st - 1);
       E(0, c) = E(1, c + 1) = E(2, c + 2) = 1;
@@ -685,18 +679,18 @@ TEST(DatumKernels, EtSEAgainstTheExplicitBasis) {
       for (int rr = 1; rr <= d; ++rr)
         for (int t = 1; t <= rr; ++t) s[idx(rr, t)] = s_used(rr - 1, t - 1);
       // Added to and subtracted from a matrix in place: A + E^T S E, then back to A.
-      std::vector<Real10> out(packed_size(order) + 2, -99);
-      for (long p = 1; p <= order; ++p)
+      std::vector<Real10> out(packed_size(unknowns) + 2, -99);
+      for (long p = 1; p <= unknowns; ++p)
         for (long q = 1; q <= p; ++q) out[idx(p, q)] = 0.25L * (p - 2 * q);
       const std::vector<real> a(out.begin(), out.end());
       const MatL expected = E.transpose() * s_used * E;
-      form_et_s_e(out.data(), s, d, order, xr.data(), yr.data(), zr.data(), +1);
-      for (long p = 1; p <= order; ++p)
+      form_et_s_e(out.data(), s, d, unknowns, xr.data(), yr.data(), zr.data(), +1);
+      for (long p = 1; p <= unknowns; ++p)
         for (long q = 1; q <= p; ++q)
           EXPECT_NEAR(out[idx(p, q)] - a[idx(p, q)], expected(p - 1, q - 1), 1e-15L * max_abs(expected))
               << p << "," << q;
-      form_et_s_e(out.data(), s, d, order, xr.data(), yr.data(), zr.data(), -1);
-      for (long p = 1; p <= order; ++p)
+      form_et_s_e(out.data(), s, d, unknowns, xr.data(), yr.data(), zr.data(), -1);
+      for (long p = 1; p <= unknowns; ++p)
         for (long q = 1; q <= p; ++q)
           EXPECT_NEAR(out[idx(p, q)], a[idx(p, q)], 1e-15L * max_abs(expected)) << p << "," << q;
       EXPECT_EQ(out[0], -99);
@@ -711,14 +705,14 @@ TEST(DatumKernels, EtSEAgainstTheExplicitBasis) {
 TEST(DatumKernels, NullVectorsOfNFoundInEveryRowAndBlock) {
   for (int ns : {5, 80}) {
     SCOPED_TRACE(ns);
-    const int order = 3 * ns;
+    const int unknowns = 3 * ns;
     std::vector<real> xr(ns + 1), yr(ns + 1), zr(ns + 1);
     for (int st = 1; st <= ns; ++st) {
       xr[st] = 400 * std::sin(1.3L * st);
       yr[st] = 300 * std::cos(0.7L * st);
       zr[st] = 20 * std::sin(2.9L * st);
     }
-    MatL E5 = MatL::Zero(5, order);
+    MatL E5 = MatL::Zero(5, unknowns);
     for (int st = 1; st <= ns; ++st) {
       const int c = 3 * (st - 1);
       E5(0, c) = E5(1, c + 1) = E5(2, c + 2) = 1;
@@ -730,13 +724,13 @@ TEST(DatumKernels, NullVectorsOfNFoundInEveryRowAndBlock) {
     }
     const MatL E4 = E5.topRows(4);
     const auto projector = [&](const MatL& E) {
-      return MatL(MatL::Identity(order, order) - E.transpose() * (E * E.transpose()).inverse() * E);
+      return MatL(MatL::Identity(unknowns, unknowns) - E.transpose() * (E * E.transpose()).inverse() * E);
     };
     const auto fits = [&](const MatL& N, int16 d) {
-      n.assign(packed_size(order) + 1, 0);
-      for (long p = 1; p <= order; ++p)
+      n.assign(packed_size(unknowns) + 1, 0);
+      for (long p = 1; p <= unknowns; ++p)
         for (long q = 1; q <= p; ++q) n[idx(p, q)] = N(p - 1, q - 1);
-      return datum_fits(d, order, xr.data(), yr.data(), zr.data());
+      return datum_fits(d, unknowns, xr.data(), yr.data(), zr.data());
     };
     EXPECT_TRUE(fits(projector(E4), 4));
     EXPECT_FALSE(fits(projector(E4), 5));  // the scale is fixed
@@ -745,8 +739,8 @@ TEST(DatumKernels, NullVectorsOfNFoundInEveryRowAndBlock) {
     // A stray coefficient between x of the first station and x of the last: the x translation
     // is no longer a null vector.
     MatL N = projector(E5);
-    N(0, order - 3) += 1e-6L;
-    N(order - 3, 0) += 1e-6L;
+    N(0, unknowns - 3) += 1e-6L;
+    N(unknowns - 3, 0) += 1e-6L;
     EXPECT_FALSE(fits(N, 4));
   }
 }
