@@ -359,7 +359,7 @@ TEST(CholFast, EntryPointUsesKernelsThatAgree) {
   StoredMatrix expected = a;
   ASSERT_TRUE(chol_plain(expected.data(), order));
   reset_globals();
-  n = a;
+  n.assign(a.begin(), a.end());
   m = static_cast<int16>(order);
   ASSERT_TRUE(chol());
   for (size_t q = 0; q < a.size(); ++q)

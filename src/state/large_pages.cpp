@@ -1,0 +1,43 @@
+// The mappings of LargePages (large_pages.h).
+#include "state/large_pages.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+
+namespace geofit {
+
+namespace {
+
+constexpr std::size_t huge_page = std::size_t{2} << 20;
+
+bool mapped(std::size_t bytes) { return maps_large_blocks && bytes >= large_pages_from; }
+std::size_t rounded(std::size_t bytes) { return (bytes + huge_page - 1) / huge_page * huge_page; }
+
+}  // namespace
+
+void* allocate_large(std::size_t bytes) {
+  if (!mapped(bytes)) return ::operator new(bytes);
+  const std::size_t size = rounded(bytes);
+  // One huge page more than needed, so that a 2 MiB boundary lies in it; the rest is unmapped.
+  void* area = mmap(nullptr, size + huge_page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (area == MAP_FAILED) throw std::bad_alloc();
+  const auto start = reinterpret_cast<std::uintptr_t>(area);
+  const std::uintptr_t aligned = (start + huge_page - 1) / huge_page * huge_page;
+  if (aligned > start) munmap(area, aligned - start);
+  if (const std::uintptr_t tail = aligned + size, end = start + size + huge_page; end > tail)
+    munmap(reinterpret_cast<void*>(tail), end - tail);
+  void* block = reinterpret_cast<void*>(aligned);
+  madvise(block, size, MADV_HUGEPAGE);
+  return block;
+}
+
+void free_large(void* p, std::size_t bytes) {
+  if (!mapped(bytes)) {
+    ::operator delete(p);
+    return;
+  }
+  munmap(p, rounded(bytes));
+}
+
+}  // namespace geofit

@@ -1,0 +1,59 @@
+// LARGE_PAGES: an allocator for the packed normal matrix, on huge pages where the system has them.
+//
+// Purpose
+//   The kernels read the packed matrix row by row at a row's length apart (at 3000 stations
+//   90 KB), so on 4 KiB pages nearly every row read is a miss of the address translation and a
+//   walk of the page tables, which in a virtual machine costs twice over. A block of
+//   large_pages_from bytes or more is mapped on its own, aligned to 2 MiB, and the system is
+//   asked for transparent huge pages there (madvise MADV_HUGEPAGE, granted under the system's
+//   settings "madvise" and "always"); smaller blocks come from operator new. The values stored do not
+//   depend on where they lie.
+// Inputs and outputs
+//   allocate_large(bytes) returns memory for `bytes` bytes, a mapped block aligned to 2 MiB;
+//   free_large(p, bytes) gives back a block allocated with the same `bytes`. The blocks are whole mappings of
+//   their own, rounded up to 2 MiB, so the memory goes back to the system when freed.
+// Failure
+//   allocate_large throws std::bad_alloc when the mapping is refused; a refused madvise leaves
+//   the block on ordinary pages. Built with AddressSanitizer, every block comes from operator new,
+//   so that the sanitizer still guards both ends of the matrix.
+#pragma once
+#include <cstddef>
+#include <new>
+
+namespace geofit {
+
+inline constexpr std::size_t large_pages_from = std::size_t{4} << 20;  // bytes
+// False when built with AddressSanitizer: every block then comes from operator new.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool maps_large_blocks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool maps_large_blocks = false;
+#else
+inline constexpr bool maps_large_blocks = true;
+#endif
+#else
+inline constexpr bool maps_large_blocks = true;
+#endif
+
+void* allocate_large(std::size_t bytes);
+void free_large(void* p, std::size_t bytes);
+
+template <typename T>
+struct LargePages {
+  using value_type = T;
+  LargePages() = default;
+  template <typename U>
+  LargePages(const LargePages<U>&) {}
+  T* allocate(std::size_t count) {
+    if (count > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
+    return static_cast<T*>(allocate_large(count * sizeof(T)));
+  }
+  void deallocate(T* p, std::size_t count) { free_large(p, count * sizeof(T)); }
+  template <typename U>
+  bool operator==(const LargePages<U>&) const {
+    return true;
+  }
+};
+
+}  // namespace geofit
