@@ -31,12 +31,15 @@
 #include "platform/console.h"
 #include "solution/kernels.h"
 #include "solution/parallel.h"
+#include "state/large_pages.h"
 #include "dominant_matrix.h"
 
 namespace {
 
 using geofit::real;
 using Clock = std::chrono::steady_clock;
+// The matrix in the program's own storage (on huge pages where the system has them).
+using Packed = std::vector<geofit::Real10, geofit::LargePages<geofit::Real10>>;
 
 // Multiply-adds of the plain loops at order m: the sums of the factorisation (pivots included),
 // of the inversion of the factor and of the product, each term one multiply-add.
@@ -51,10 +54,10 @@ double multiply_adds(long m) {
 void chol_bench(benchmark::State& state, int kernel) {
   const long order = state.range(0);
   const std::vector<geofit::Real10> a = dominant_matrix(order, 20240601 + order);
-  std::vector<geofit::Real10> work;
+  Packed work;
   for (auto _ : state) {
     state.PauseTiming();
-    work = a;
+    work.assign(a.begin(), a.end());
     state.ResumeTiming();
     const bool ok = kernel == 0 ? geofit::chol_plain(work.data(), order)
                                 : geofit::chol_fast(work.data(), order, std::max(kernel, 0));
@@ -221,7 +224,7 @@ LoadedRun loaded_run(long order, int threads, int loops, int repeats) {
   FirstCpus cpus(threads);
   LoadedRun best;
   for (int k = 0; k < repeats; ++k) {
-    std::vector<geofit::Real10> work = a;
+    Packed work(a.begin(), a.end());
     BusyLoops busy(loops);
     const double cpu0 = busy.cpu_seconds(), own0 = process_seconds();
     const auto t0 = Clock::now();
