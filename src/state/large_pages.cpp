@@ -18,6 +18,7 @@ std::size_t rounded(std::size_t bytes) { return (bytes + huge_page - 1) / huge_p
 
 void* allocate_large(std::size_t bytes) {
   if (!mapped(bytes)) return ::operator new(bytes);
+  if (bytes > static_cast<std::size_t>(-1) / 2) throw std::bad_alloc();  // so that the rounding stays in range
   const std::size_t size = rounded(bytes);
   // One huge page more than needed, so that a 2 MiB boundary lies in it; the rest is unmapped.
   void* area = mmap(nullptr, size + huge_page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

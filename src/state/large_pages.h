@@ -6,16 +6,16 @@
 //   walk of the page tables, which in a virtual machine costs twice over. A block of
 //   large_pages_from bytes or more is mapped on its own, aligned to 2 MiB, and the system is
 //   asked for transparent huge pages there (madvise MADV_HUGEPAGE, granted under the system's
-//   settings "madvise" and "always"); smaller blocks come from operator new. The values stored do not
-//   depend on where they lie.
+//   settings "madvise" and "always"); smaller blocks come from operator new. The values stored
+//   do not depend on where they lie.
 // Inputs and outputs
 //   allocate_large(bytes) returns memory for `bytes` bytes, a mapped block aligned to 2 MiB;
-//   free_large(p, bytes) gives back a block allocated with the same `bytes`. The blocks are whole mappings of
-//   their own, rounded up to 2 MiB, so the memory goes back to the system when freed.
+//   free_large(p, bytes) gives back a block allocated with the same `bytes`. A mapped block is a
+//   mapping of its own, rounded up to 2 MiB, so its memory goes back to the system when freed.
 // Failure
 //   allocate_large throws std::bad_alloc when the mapping is refused; a refused madvise leaves
-//   the block on ordinary pages. Built with AddressSanitizer, every block comes from operator new,
-//   so that the sanitizer still guards both ends of the matrix.
+//   the block on ordinary pages. Built with AddressSanitizer, every block comes from operator
+//   new, so that the sanitizer still guards both ends of the matrix.
 #pragma once
 #include <cstddef>
 #include <new>
