@@ -31,7 +31,7 @@
 #include "platform/console.h"
 #include "solution/kernels.h"
 #include "solution/parallel.h"
-#include "state/large_pages.h"
+#include "state/globals.h"
 #include "dominant_matrix.h"
 
 namespace {
@@ -39,7 +39,7 @@ namespace {
 using geofit::real;
 using Clock = std::chrono::steady_clock;
 // The matrix in the program's own storage (on huge pages where the system has them).
-using Packed = std::vector<geofit::Real10, geofit::LargePages<geofit::Real10>>;
+using geofit::PackedMatrix;
 
 // Multiply-adds of the plain loops at order m: the sums of the factorisation (pivots included),
 // of the inversion of the factor and of the product, each term one multiply-add.
@@ -54,7 +54,7 @@ double multiply_adds(long m) {
 void chol_bench(benchmark::State& state, int kernel) {
   const long order = state.range(0);
   const std::vector<geofit::Real10> a = dominant_matrix(order, 20240601 + order);
-  Packed work;
+  PackedMatrix work;
   for (auto _ : state) {
     state.PauseTiming();
     work.assign(a.begin(), a.end());
@@ -224,7 +224,7 @@ LoadedRun loaded_run(long order, int threads, int loops, int repeats) {
   FirstCpus cpus(threads);
   LoadedRun best;
   for (int k = 0; k < repeats; ++k) {
-    Packed work(a.begin(), a.end());
+    PackedMatrix work(a.begin(), a.end());
     BusyLoops busy(loops);
     const double cpu0 = busy.cpu_seconds(), own0 = process_seconds();
     const auto t0 = Clock::now();

@@ -15,7 +15,7 @@ long nn = 0, n2v = 0;
 std::vector<real> x, y, z, xf, yf, zf;
 std::vector<int16> idst, idinv, idir;
 std::vector<real> orien, u, xs, qweight, qbase, qerr;
-std::vector<Real10, LargePages<Real10>> n;
+PackedMatrix n;
 std::vector<int16> stat_ins;
 std::vector<std::vector<int16>> set_unknowns;
 std::vector<std::vector<real>> set_row;
@@ -63,7 +63,7 @@ void reset_globals() {
   nn = n2v = 0;
   for (auto* v : {&x, &y, &z, &xf, &yf, &zf, &orien, &u, &xs, &qweight, &qbase, &qerr, &set_diagonal, &q0d})
     std::vector<real>().swap(*v);
-  decltype(n)().swap(n);
+  PackedMatrix().swap(n);
   for (auto* v : {&idst, &idinv, &idir, &stat_ins}) std::vector<int16>().swap(*v);
   std::vector<std::vector<int16>>().swap(set_unknowns);
   std::vector<std::vector<real>>().swap(set_row);

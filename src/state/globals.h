@@ -33,7 +33,9 @@ extern std::vector<int16> idst;         // station code of each index
 extern std::vector<int16> idinv;        // station index of each code, n1_max + 1 entries
 extern std::vector<int16> idir;         // orientation ordinal of each set number, nd_max + 1
 extern std::vector<real> orien;         // approximate orientation (rad) by ordinal, nd_max + 1
-extern std::vector<Real10, LargePages<Real10>> n;  // packed coordinate block of the normal matrix, later Q
+// The storage of the packed matrix, on huge pages where the system has them (large_pages.h).
+using PackedMatrix = std::vector<Real10, LargePages<Real10>>;
+extern PackedMatrix n;                  // packed coordinate block of the normal matrix, later Q
 extern std::vector<real> u;             // right-hand side, later the orientation corrections (cc)
 extern std::vector<real> xs;            // coordinate corrections (cm)
 // Round-off of the cofactors (solution/cofactor_roundoff.cpp): the weights and the part fixed by

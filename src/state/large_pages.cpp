@@ -9,10 +9,8 @@ namespace geofit {
 
 namespace {
 
-constexpr std::size_t huge_page = std::size_t{2} << 20;
-
 bool mapped(std::size_t bytes) { return maps_large_blocks && bytes >= large_pages_from; }
-std::size_t rounded(std::size_t bytes) { return (bytes + huge_page - 1) / huge_page * huge_page; }
+std::size_t rounded(std::size_t bytes) { return (bytes + huge_page_bytes - 1) / huge_page_bytes * huge_page_bytes; }
 
 }  // namespace
 
@@ -21,12 +19,12 @@ void* allocate_large(std::size_t bytes) {
   if (bytes > static_cast<std::size_t>(-1) / 2) throw std::bad_alloc();  // so that the rounding stays in range
   const std::size_t size = rounded(bytes);
   // One huge page more than needed, so that a 2 MiB boundary lies in it; the rest is unmapped.
-  void* area = mmap(nullptr, size + huge_page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* area = mmap(nullptr, size + huge_page_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (area == MAP_FAILED) throw std::bad_alloc();
   const auto start = reinterpret_cast<std::uintptr_t>(area);
-  const std::uintptr_t aligned = (start + huge_page - 1) / huge_page * huge_page;
+  const std::uintptr_t aligned = (start + huge_page_bytes - 1) / huge_page_bytes * huge_page_bytes;
   if (aligned > start) munmap(area, aligned - start);
-  if (const std::uintptr_t tail = aligned + size, end = start + size + huge_page; end > tail)
+  if (const std::uintptr_t tail = aligned + size, end = start + size + huge_page_bytes; end > tail)
     munmap(reinterpret_cast<void*>(tail), end - tail);
   void* block = reinterpret_cast<void*>(aligned);
   madvise(block, size, MADV_HUGEPAGE);

@@ -23,6 +23,7 @@
 namespace geofit {
 
 inline constexpr std::size_t large_pages_from = std::size_t{4} << 20;  // bytes
+inline constexpr std::size_t huge_page_bytes = std::size_t{2} << 20;   // the alignment of a mapped block
 // False when built with AddressSanitizer: every block then comes from operator new.
 #if defined(__SANITIZE_ADDRESS__)
 inline constexpr bool maps_large_blocks = false;

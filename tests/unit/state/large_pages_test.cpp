@@ -10,14 +10,12 @@
 #include <cstring>
 #include <vector>
 
+#include "state/globals.h"
 #include "state/large_pages.h"
-#include "state/real.h"
 
 using namespace geofit;
 
 namespace {
-
-constexpr std::uintptr_t huge_page = std::uintptr_t{2} << 20;
 
 // Whether the page at p is mapped: msync fails with ENOMEM on an unmapped range.
 bool is_mapped(const void* p) {
@@ -34,7 +32,7 @@ TEST(LargePages, BlocksFromFourMebibytesAreAlignedMappingsGivenBackWhenFreed) {
     auto* block = static_cast<unsigned char*>(allocate_large(bytes));
     const bool mapped = maps_large_blocks && bytes >= large_pages_from;
     if (mapped) {
-      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % huge_page, 0u);
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % huge_page_bytes, 0u);
     }
     std::memset(block, 0x5A, bytes);
     EXPECT_EQ(block[0], 0x5A);
@@ -47,11 +45,11 @@ TEST(LargePages, BlocksFromFourMebibytesAreAlignedMappingsGivenBackWhenFreed) {
 }
 
 TEST(LargePages, AVectorKeepsItsValuesAcrossGrowthAndSwap) {
-  std::vector<Real10, LargePages<Real10>> v(1000);
+  PackedMatrix v(1000);
   for (std::size_t k = 0; k < v.size(); ++k) v[k] = static_cast<real>(k) / 3;
   v.resize(600000);  // past the threshold: the values move into a mapping
   if (maps_large_blocks) {
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(v.data()) % huge_page, 0u);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(v.data()) % huge_page_bytes, 0u);
   }
   for (std::size_t k = 0; k < 1000; ++k) ASSERT_EQ(static_cast<real>(v[k]), static_cast<real>(k) / 3) << k;
   EXPECT_EQ(static_cast<real>(v.back()), 0);
