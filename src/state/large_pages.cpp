@@ -10,19 +10,20 @@ namespace geofit {
 namespace {
 
 bool mapped(std::size_t bytes) { return maps_large_blocks && bytes >= large_pages_from; }
-std::size_t rounded(std::size_t bytes) { return (bytes + huge_page_bytes - 1) / huge_page_bytes * huge_page_bytes; }
+// The next multiple of a huge page from `value` on: a block's size, or its place in a mapping.
+std::uintptr_t round_up(std::uintptr_t value) { return (value + huge_page_bytes - 1) / huge_page_bytes * huge_page_bytes; }
 
 }  // namespace
 
 void* allocate_large(std::size_t bytes) {
   if (!mapped(bytes)) return ::operator new(bytes);
   if (bytes > static_cast<std::size_t>(-1) / 2) throw std::bad_alloc();  // so that the rounding stays in range
-  const std::size_t size = rounded(bytes);
+  const std::size_t size = round_up(bytes);
   // One huge page more than needed, so that a 2 MiB boundary lies in it; the rest is unmapped.
   void* area = mmap(nullptr, size + huge_page_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (area == MAP_FAILED) throw std::bad_alloc();
   const auto start = reinterpret_cast<std::uintptr_t>(area);
-  const std::uintptr_t aligned = (start + huge_page_bytes - 1) / huge_page_bytes * huge_page_bytes;
+  const std::uintptr_t aligned = round_up(start);
   if (aligned > start) munmap(area, aligned - start);
   if (const std::uintptr_t tail = aligned + size, end = start + size + huge_page_bytes; end > tail)
     munmap(reinterpret_cast<void*>(tail), end - tail);
@@ -36,7 +37,7 @@ void free_large(void* p, std::size_t bytes) {
     ::operator delete(p);
     return;
   }
-  munmap(p, rounded(bytes));
+  munmap(p, round_up(bytes));
 }
 
 }  // namespace geofit
