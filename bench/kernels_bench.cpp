@@ -22,6 +22,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <thread>
@@ -40,6 +41,17 @@ using geofit::real;
 using Clock = std::chrono::steady_clock;
 // The matrix in the program's own storage (on huge pages where the system has them).
 using geofit::PackedMatrix;
+
+// The option with which this program runs as the busy loops of BusyLoops, and their body.
+constexpr char spin_option[] = "--spin-threads";
+[[noreturn]] void spin() {
+  volatile unsigned long turns = 0;
+  for (;;) turns = turns + 1;
+}
+[[noreturn]] void spin_main(int loops) {
+  for (int k = 1; k < loops; ++k) std::thread(spin).detach();
+  spin();
+}
 
 // Multiply-adds of the plain loops at order m: the sums of the factorisation (pivots included),
 // of the inversion of the factor and of the product, each term one multiply-add.
@@ -146,16 +158,20 @@ TileRates tile_rates(int all) {
   return r;
 }
 
-// A child process of `loops` threads that spin on the CPUs of the calling thread (a child
-// inherits them: the same cores as the inversion) until it is ended with the object.
+// A process of `loops` threads that spin on the CPUs of the calling thread (it inherits them:
+// the same cores as the inversion) until it is ended with the object. The child runs this
+// program afresh (spin_main): a child that only forked would share every page of the parent
+// copy-on-write, and the inversion's first write to each page of its matrix would then fault and
+// copy it, which another process on the machine never causes.
 class BusyLoops {
  public:
   explicit BusyLoops(int loops) {
     if (loops <= 0) return;
+    const std::string count = std::to_string(loops);
     pid_ = fork();
     if (pid_ == 0) {
-      for (int k = 1; k < loops; ++k) std::thread(spin).detach();
-      spin();
+      execl("/proc/self/exe", "bench_all", spin_option, count.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
     }
     if (pid_ > 0) clock_getcpuclockid(pid_, &clock_);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // every loop spinning
@@ -176,10 +192,6 @@ class BusyLoops {
   }
 
  private:
-  [[noreturn]] static void spin() {
-    volatile unsigned long turns = 0;
-    for (;;) turns = turns + 1;
-  }
   pid_t pid_ = -1;
   clockid_t clock_{};
 };
@@ -276,6 +288,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == spin_option) spin_main(std::max(1, std::atoi(argv[2])));
   const int all = geofit::kernel_threads();
   const std::string one = "chol_fast_1_thread", two = "chol_fast_2_threads",
                     every = "chol_fast_" + std::to_string(all) + "_threads";
