@@ -224,25 +224,36 @@ double process_seconds() {
 }
 
 // The inversion of order `order` on `threads` threads and as many CPUs, with `loops` busy loops
-// of another process on those CPUs: the run of the best rate per core left to it of `repeats`,
-// where the cores left are the CPUs less the loops' share of their time (the loops' processor
-// time over the run's wall time).
+// of another process on those CPUs (none: quiet), where the cores left are the CPUs less the
+// loops' share of their time (the loops' processor time over the run's wall time).
 struct LoadedRun {
   double seconds = 0, loops_share = 0, own_share = 0;  // own: the inversion's processor time over its wall time
   double cores_left(int threads) const { return threads - loops_share; }
 };
-LoadedRun loaded_run(long order, int threads, int loops, int repeats) {
-  const std::vector<geofit::Real10> a = dominant_matrix(order, 20240601 + order);
+LoadedRun loaded_run(const std::vector<geofit::Real10>& a, long order, int threads, int loops) {
   FirstCpus cpus(threads);
+  PackedMatrix work(a.begin(), a.end());
+  BusyLoops busy(loops);
+  const double cpu0 = busy.cpu_seconds(), own0 = process_seconds();
+  const auto t0 = Clock::now();
+  if (!geofit::chol_fast(work.data(), order, threads)) return {};
+  const double t = std::chrono::duration<double>(Clock::now() - t0).count();
+  return {t, (busy.cpu_seconds() - cpu0) / t, (process_seconds() - own0) / t};
+}
+
+// Of `repeats` runs under load, the one of the best rate per core left; with `quiet_one` set, a
+// quiet run on one thread before each, in turn, and its least time in quiet_one, so that the two
+// are compared at the same speed of the machine.
+LoadedRun best_loaded_run(long order, int threads, int loops, int repeats, double* quiet_one = nullptr) {
+  const std::vector<geofit::Real10> a = dominant_matrix(order, 20240601 + order);
   LoadedRun best;
   for (int k = 0; k < repeats; ++k) {
-    PackedMatrix work(a.begin(), a.end());
-    BusyLoops busy(loops);
-    const double cpu0 = busy.cpu_seconds(), own0 = process_seconds();
-    const auto t0 = Clock::now();
-    if (!geofit::chol_fast(work.data(), order, threads)) return {};
-    const double t = std::chrono::duration<double>(Clock::now() - t0).count();
-    const LoadedRun run{t, (busy.cpu_seconds() - cpu0) / t, (process_seconds() - own0) / t};
+    if (quiet_one) {
+      const double t = loaded_run(a, order, 1, 0).seconds;
+      if (t > 0 && (*quiet_one == 0 || t < *quiet_one)) *quiet_one = t;
+    }
+    const LoadedRun run = loaded_run(a, order, threads, loops);
+    if (run.seconds == 0) return {};
     if (best.seconds == 0 || run.seconds * run.cores_left(threads) < best.seconds * best.cores_left(threads)) best = run;
   }
   return best;
@@ -334,7 +345,7 @@ int main(int argc, char** argv) {
   }
   // Under load: half as many busy loops as threads, on the same CPUs; all of them, and two.
   const long loaded = 3000;
-  const double work = multiply_adds(loaded), one_thread = reporter.seconds(one, loaded);
+  const double work = multiply_adds(loaded);
   std::printf("\nchol (fast) of order %ld under load: busy loops of another process on the same CPUs, their\n"
               "share of the CPUs' time measured; the rate per core left against the split tile (one core, all busy):\n",
               loaded);
@@ -345,14 +356,18 @@ int main(int argc, char** argv) {
   if (all > 2) teams.push_back(2);
   for (const int threads : teams) {
     const int loops = threads / 2;
-    const LoadedRun run = loaded_run(loaded, threads, loops, 2);
+    // Two threads against one quiet thread taken in turn with them: the machine's speed changes
+    // by more than the difference between the runs of the benchmarks above and these.
+    double one_thread = 0;
+    const LoadedRun run = threads == 2 ? best_loaded_run(loaded, threads, loops, 3, &one_thread)
+                                       : best_loaded_run(loaded, threads, loops, 2);
     if (run.seconds == 0) continue;
     const double left = run.cores_left(threads), rate = work / run.seconds / left;
     std::printf("  %7d %10d %12.2f %10.2f %10.2f %9.3f %16.3f %8.2f %8.2f\n", threads, loops, run.loops_share, left,
                 run.own_share, run.seconds, rate / 1e9, rate / tile[1][0], rate / tile[1][1]);
     if (threads == 2 && one_thread > 0)
-      std::printf("  two threads under load %.2f times as fast as one quiet thread, per core left (x 2)\n",
-                  2 * rate / (work / one_thread));
+      std::printf("  two threads under load %.2f times as fast as one quiet thread (%.3f s, taken in turn), per core left (x 2)\n",
+                  2 * rate / (work / one_thread), one_thread);
   }
   benchmark::Shutdown();
   return 0;
