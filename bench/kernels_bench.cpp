@@ -4,8 +4,9 @@
 // (on 80-bit rows, with one pair of rows split into doubles as the inversion copies them, and
 // with that split pair against rows of the packed matrix, 10 bytes a number, as the
 // factorisation reads them), measured in the same run on one core and with every core busy; the
-// inversion of order 3000 under load, with busy loops of another process on the same CPUs; and
-// the cost of one call of the progress of a long step.
+// inversion of order 3000 quiet and under load (busy loops of another process on the same CPUs),
+// on all CPUs and on two, each run beside its own measurement of the tile; and the cost of one
+// call of the progress of a long step.
 //
 // chol: dense random positive-definite matrices (off-diagonal in [-1, 1], diagonal order + 1),
 // the worst case for the fast kernel, which then has no zero terms to skip. The plain loops need
@@ -241,22 +242,23 @@ LoadedRun loaded_run(const std::vector<geofit::Real10>& a, long order, int threa
   return {t, (busy.cpu_seconds() - cpu0) / t, (process_seconds() - own0) / t};
 }
 
-// Of `repeats` runs under load, the one of the best rate per core left; with `quiet_one` set, a
-// quiet run on one thread before each, in turn, and its least time in quiet_one, so that the two
-// are compared at the same speed of the machine.
-LoadedRun best_loaded_run(long order, int threads, int loops, int repeats, double* quiet_one = nullptr) {
-  const std::vector<geofit::Real10> a = dominant_matrix(order, 20240601 + order);
-  LoadedRun best;
-  for (int k = 0; k < repeats; ++k) {
-    if (quiet_one) {
-      const double t = loaded_run(a, order, 1, 0).seconds;
-      if (t > 0 && (*quiet_one == 0 || t < *quiet_one)) *quiet_one = t;
-    }
-    const LoadedRun run = loaded_run(a, order, threads, loops);
-    if (run.seconds == 0) return {};
-    if (best.seconds == 0 || run.seconds * run.cores_left(threads) < best.seconds * best.cores_left(threads)) best = run;
-  }
-  return best;
+// A run of loaded_run between two measurements of the split tile on its CPUs with all of them
+// busy, and the higher of the two: the machine's speed changes by tens of per cent within
+// minutes, so a ratio holds only when both its figures are taken together.
+struct TurnRun {
+  LoadedRun run;
+  double tile = 0;
+};
+TurnRun run_in_turn(const std::vector<geofit::Real10>& a, long order, int threads, int loops) {
+  const auto tile = [threads] {
+    FirstCpus cpus(threads);
+    return best_tile_rate(threads, split);
+  };
+  TurnRun r;
+  const double before = tile();
+  r.run = loaded_run(a, order, threads, loops);
+  r.tile = std::max(before, tile());
+  return r;
 }
 
 // The console report, and the best real time of every run kept by kernel and order.
@@ -343,32 +345,37 @@ int main(int argc, char** argv) {
     const double t1 = reporter.seconds(one, order), t2 = reporter.seconds(all > 2 ? two : every, order);
     if (t1 > 0 && t2 > 0) std::printf("  %5ld: two threads %.2f times as fast as one\n", order, t1 / t2);
   }
-  // Under load: half as many busy loops as threads, on the same CPUs; all of them, and two.
-  const long loaded = 3000;
-  const double work = multiply_adds(loaded);
-  std::printf("\nchol (fast) of order %ld under load: busy loops of another process on the same CPUs, their\n"
-              "share of the CPUs' time measured; the rate per core left against the split tile (one core, all busy):\n",
-              loaded);
-  std::printf("  %7s %10s %12s %10s %10s %9s %16s %8s %8s\n", "threads", "busy loops", "their share", "cores left",
-              "own share", "seconds", "G/s a core left", "ratio", "ratio");
+  // Quiet and under load (half as many busy loops as threads, on the same CPUs), on all CPUs and
+  // on two, three rounds each, every run beside its own measurement of the tile; two threads
+  // under load against one quiet thread taken in turn with them.
+  const long order = 3000;
+  const double work = multiply_adds(order);
+  const std::vector<geofit::Real10> a = dominant_matrix(order, 20240601 + order);
+  std::printf("\nchol (fast) of order %ld, quiet and under load (busy loops of another process on the same CPUs,\n"
+              "their share of the CPUs' time measured), each run between two measurements of the split tile\n"
+              "on its CPUs with all of them busy; the rate per core left against the higher one:\n",
+              order);
+  std::printf("  %7s %10s %12s %10s %10s %9s %16s %10s %8s\n", "threads", "busy loops", "their share", "cores left",
+              "own share", "seconds", "G/s a core left", "tile G/s", "ratio");
+  // The rate per core left of a run, after its line.
+  const auto report = [&](int threads, int loops, const TurnRun& r) {
+    const double left = r.run.cores_left(threads), rate = r.run.seconds > 0 ? work / r.run.seconds / left : 0;
+    std::printf("  %7d %10d %12.2f %10.2f %10.2f %9.3f %16.3f %10.3f %8.2f\n", threads, loops, r.run.loops_share, left,
+                r.run.own_share, r.run.seconds, rate / 1e9, r.tile / 1e9, rate / r.tile);
+    return rate;
+  };
   std::vector<int> teams;
   if (all >= 2) teams.push_back(all);
   if (all > 2) teams.push_back(2);
-  for (const int threads : teams) {
-    const int loops = threads / 2;
-    // Two threads against one quiet thread taken in turn with them: the machine's speed changes
-    // by more than the difference between the runs of the benchmarks above and these.
-    double one_thread = 0;
-    const LoadedRun run = threads == 2 ? best_loaded_run(loaded, threads, loops, 3, &one_thread)
-                                       : best_loaded_run(loaded, threads, loops, 2);
-    if (run.seconds == 0) continue;
-    const double left = run.cores_left(threads), rate = work / run.seconds / left;
-    std::printf("  %7d %10d %12.2f %10.2f %10.2f %9.3f %16.3f %8.2f %8.2f\n", threads, loops, run.loops_share, left,
-                run.own_share, run.seconds, rate / 1e9, rate / tile[1][0], rate / tile[1][1]);
-    if (threads == 2 && one_thread > 0)
-      std::printf("  two threads under load %.2f times as fast as one quiet thread (%.3f s, taken in turn), per core left (x 2)\n",
-                  2 * rate / (work / one_thread), one_thread);
-  }
+  for (const int threads : teams)
+    for (int round = 0; round < 3; ++round) {
+      const int quiet_threads = threads == 2 ? 1 : threads, loops = threads / 2;
+      const double quiet = report(quiet_threads, 0, run_in_turn(a, order, quiet_threads, 0));
+      const double busy = report(threads, loops, run_in_turn(a, order, threads, loops));
+      if (threads == 2 && quiet > 0)
+        std::printf("  two threads under load %.2f times as fast as the one quiet thread before them, per core left (x 2)\n",
+                    2 * busy / quiet);
+    }
   benchmark::Shutdown();
   return 0;
 }
