@@ -45,7 +45,7 @@
 #include <vector>
 
 #include "state/globals.h"
-#include "solution/row_loops.h"
+#include "solution/full_row_sums.h"
 #include "solution/solution.h"
 
 namespace geofit {
@@ -56,28 +56,13 @@ constexpr real u53 = 0x1p-53L, u64 = 0x1p-64L;  // unit round-off of double and 
 
 real factor() { return 2 * (4 * u53 + 2 * n2 * u64); }
 
-// sums[p] = sum over j of w_j n(p, j)^2, for p = 1 .. n2, on the threads of the kernels: first the
-// part of each row up to its diagonal from the row itself, then the part below the diagonal by
-// narrow blocks of columns, each block reading the pieces of the rows below it. Each sum runs
-// in increasing j whichever thread forms it.
+// sums[p] = sum over j of w_j n(p, j)^2, for p = 1 .. n2, on the threads of the kernels: the part of
+// each row up to its diagonal and the part below it summed apart, each in increasing j, and
+// then added (full_row_sums.h).
 std::vector<real> weighted_squares(const std::vector<real>& w) {
   std::vector<real> sums(n2 + 1, 0);
-  for_rows(n2, [&](long p) {
-    const Real10* row = &n[packed_size(p - 1)];
-    real sum = 0;
-    for (long q = 1; q <= p; ++q) sum += w[q] * row[q] * row[q];
-    sums[p] = sum;
-  }, RowWork::growing);
-  constexpr long width = 16;
-  for_rows((n2 + width - 1) / width, [&](long block) {
-    const long first = (block - 1) * width + 1, last = std::min<long>(n2, block * width);
-    real sum[width] = {};
-    for (long q = first + 1; q <= n2; ++q) {
-      const Real10* row = &n[packed_size(q - 1)];
-      for (long p = first; p <= std::min(last, q - 1); ++p) sum[p - first] += w[q] * row[p] * row[p];
-    }
-    for (long p = first; p <= last; ++p) sums[p] += sum[p - first];
-  });
+  const auto term = [&](long q, real v, int) { return w[q] * v * v; };
+  full_row_sums<1, Mode::two_sums>(n.data(), n2, term, sums.data());
   return sums;
 }
 

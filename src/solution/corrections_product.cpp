@@ -12,19 +12,16 @@
 // Globals written
 //   xs   xs[1 .. n2]: corrections, cm
 // Failure
-//   None. The elements are formed in parallel (for_rows), each sum in the same order.
+//   None. The elements are formed in parallel (full_row_sums.h), each sum in the same order.
 #include "state/globals.h"
-#include "solution/row_loops.h"
+#include "solution/full_row_sums.h"
 #include "solution/solution.h"
 
 namespace geofit {
 
 void solve_xs() {
-  for_rows(n2, [](long p) {
-    real sum = 0;
-    for (long q = 1; q <= n2; ++q) sum += n[idx(p, q)] * u[q];
-    xs[p] = sum;
-  });
+  full_row_sums<1, Mode::one_sum>(n.data(), n2, [](long q, real v, int) { return v * u[q]; },
+                                   xs.data());
 }
 
 }  // namespace geofit

@@ -24,7 +24,7 @@
 
 #include "platform/console.h"
 #include "state/globals.h"
-#include "solution/row_loops.h"
+#include "solution/full_row_sums.h"
 #include "solution/solution.h"
 
 namespace geofit {
@@ -35,53 +35,38 @@ namespace geofit {
 // many orders above 1e-9, and a residue below it changes the solution by less than 1e-9 relative.
 static constexpr real null_tolerance = 1e-9L;
 
+namespace {
+
+// The test for the D rows of E, whose columns are e[6 q + 1 .. 6 q + D]; bound = null_tolerance x
+// max |N_ij|. Row p of N E^T: each of its sums adds its terms in increasing q (full_row_sums.h).
+template <int D>
+bool rows_fit(long order, const std::vector<real>& e, real bound) {
+  std::vector<real> ne(D * (order + 1));  // ne[D p + t - 1] = (N e_t)_p
+  const auto term = [&](long q, real v, int t) { return v * e[6 * q + t + 1]; };
+  full_row_sums<D, Mode::one_sum>(n.data(), order, term, ne.data());
+  real ne2[6] = {0, 0, 0, 0, 0, 0};  // ||N e_r||^2
+  real e2[6] = {0, 0, 0, 0, 0, 0};   // ||e_r||^2
+  for (long p = 1; p <= order; ++p) {
+    const real* c = &e[6 * p];
+    for (int t = 1; t <= D; ++t) {
+      ne2[t] += ne[D * p + t - 1] * ne[D * p + t - 1];
+      e2[t] += c[t] * c[t];
+    }
+  }
+  for (int t = 1; t <= D; ++t)
+    if (ne2[t] > bound * bound * e2[t]) return false;
+  return true;
+}
+
+}  // namespace
+
 bool datum_fits(int16 d, long order, const real* xr, const real* yr, const real* zr) {
   con::ProgressStep step("checking the datum of the free network");
   real nmax = 0;
   for (long e = 1; e <= packed_size(order); ++e) nmax = std::max(nmax, dfabs(n[e]));
-  // Row p of N E^T, by blocks of 8 rows: the terms q <= p from row p itself, then the terms
-  // q > p from column p of the rows below, read a block of columns at a time so that each row
-  // below is met once a block and not once a column. Every sum adds its terms in increasing q,
-  // and a block of rows costs about the same wherever it lies; blocks of 8 are enough of them for
-  // the threads from about 500 stations on.
-  std::vector<real> ne(6 * (order + 1), 0);
-  constexpr long width = 8;
-  for_rows((order + width - 1) / width, [&](long block) {
-    const long first = (block - 1) * width + 1, last = std::min(order, block * width);
-    real c[6];
-    for (long p = first; p <= last; ++p) {
-      const Real10* row = &n[packed_size(p - 1)];
-      real* acc = &ne[6 * p];
-      for (long q = 1; q <= p; ++q) {
-        datum_column(q, xr, yr, zr, c);
-        const real v = row[q];
-        for (int t = 1; t <= d; ++t) acc[t] += v * c[t];
-      }
-    }
-    for (long q = first + 1; q <= order; ++q) {
-      const Real10* row = &n[packed_size(q - 1)];
-      datum_column(q, xr, yr, zr, c);
-      for (long p = first; p <= std::min(last, q - 1); ++p) {
-        const real v = row[p];
-        real* acc = &ne[6 * p];
-        for (int t = 1; t <= d; ++t) acc[t] += v * c[t];
-      }
-    }
-  });
-  real ne2[6] = {0, 0, 0, 0, 0, 0};  // ||N e_r||^2
-  real e2[6] = {0, 0, 0, 0, 0, 0};   // ||e_r||^2
-  real c[6];
-  for (long p = 1; p <= order; ++p) {
-    datum_column(p, xr, yr, zr, c);
-    for (int t = 1; t <= d; ++t) {
-      ne2[t] += ne[6 * p + t] * ne[6 * p + t];
-      e2[t] += c[t] * c[t];
-    }
-  }
+  const std::vector<real> e = datum_columns(order, xr, yr, zr);
   const real bound = null_tolerance * nmax;
-  for (int t = 1; t <= d; ++t)
-    if (ne2[t] > bound * bound * e2[t]) return false;
-  return true;
+  return d == 5 ? rows_fit<5>(order, e, bound) : rows_fit<4>(order, e, bound);
 }
 
 }  // namespace geofit

@@ -27,24 +27,38 @@
 
 namespace geofit {
 
-void form_et_s_e(Real10* out, const real* s, int16 d, long order, const real* xr, const real* yr,
-                 const real* zr, int sign) {
+namespace {
+
+template <int D>
+void add_products(Real10* out, const real* s, long order, const std::vector<real>& c, int sign) {
   for_rows(order, [&](long p) {
-    real cp[6], cq[6], w[6];
-    datum_column(p, xr, yr, zr, cp);
-    // w = S c(p), so that each element of the row costs one short dot product.
-    for (int rr = 1; rr <= d; ++rr) {
+    const real* cp = &c[6 * p];
+    // w = S c(p), so that each element of the row costs one short dot product, its sum in
+    // registers.
+    real w[D + 1];
+    for (int rr = 1; rr <= D; ++rr) {
       w[rr] = 0;
-      for (int t = 1; t <= d; ++t) w[rr] += s[idx(rr, t)] * cp[t];
+      for (int t = 1; t <= D; ++t) w[rr] += s[idx(rr, t)] * cp[t];
     }
     Real10* row = out + packed_size(p - 1);
     for (long q = 1; q <= p; ++q) {
-      datum_column(q, xr, yr, zr, cq);
+      const real* cq = &c[6 * q];
       real e = 0;
-      for (int t = 1; t <= d; ++t) e += w[t] * cq[t];
+      for (int t = 1; t <= D; ++t) e += w[t] * cq[t];
       row[q] = sign > 0 ? row[q] + e : row[q] - e;
     }
   });
+}
+
+}  // namespace
+
+void form_et_s_e(Real10* out, const real* s, int16 d, long order, const real* xr, const real* yr,
+                 const real* zr, int sign) {
+  const std::vector<real> c = datum_columns(order, xr, yr, zr);
+  if (d == 5)
+    add_products<5>(out, s, order, c, sign);
+  else
+    add_products<4>(out, s, order, c, sign);
 }
 
 }  // namespace geofit

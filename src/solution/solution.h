@@ -67,6 +67,13 @@ inline void datum_column(long q, const real* xr, const real* yr, const real* zr,
   c[5] = axis == 1 ? xr[st] : axis == 2 ? yr[st] : zr[st];
 }
 
+// The columns of E of the unknowns 1 .. order, formed once: datum_column(q) at c[6 q + 1 ..].
+inline std::vector<real> datum_columns(long order, const real* xr, const real* yr, const real* zr) {
+  std::vector<real> c(6 * (order + 1), 0);
+  for (long q = 1; q <= order; ++q) datum_column(q, xr, yr, zr, &c[6 * q]);
+  return c;
+}
+
 // Kernels of the free network, each O(order^2).
 // out[1 .. order(order+1)/2] += E^T S E (sign > 0) or -= (sign < 0), packed, in place;
 // s[1 .. d(d+1)/2] is the packed symmetric S.
