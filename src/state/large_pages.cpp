@@ -3,6 +3,7 @@
 
 #include <sys/mman.h>
 
+#include <chrono>
 #include <cstdint>
 
 namespace geofit {
@@ -10,12 +11,13 @@ namespace geofit {
 namespace {
 
 bool mapped(std::size_t bytes) { return maps_large_blocks && bytes >= large_pages_from; }
+bool last_block_huge = false;
 // The next multiple of a huge page from `value` on: a block's size, or its place in a mapping.
 std::uintptr_t round_up(std::uintptr_t value) { return (value + huge_page_bytes - 1) / huge_page_bytes * huge_page_bytes; }
 
 }  // namespace
 
-void* allocate_large(std::size_t bytes) {
+void* allocate_large(std::size_t bytes, double slow_seconds) {
   if (!mapped(bytes)) return ::operator new(bytes);
   if (bytes > static_cast<std::size_t>(-1) / 2) throw std::bad_alloc();  // so that the rounding stays in range
   const std::size_t size = round_up(bytes);
@@ -28,9 +30,22 @@ void* allocate_large(std::size_t bytes) {
   if (const std::uintptr_t tail = aligned + size, end = start + size + huge_page_bytes; end > tail)
     munmap(reinterpret_cast<void*>(tail), end - tail);
   void* block = reinterpret_cast<void*>(aligned);
-  madvise(block, size, MADV_HUGEPAGE);
+  last_block_huge = madvise(block, size, MADV_HUGEPAGE) == 0;
+  // The first write to each huge page fills it; from the first that was slow on, the block goes
+  // on 4 KiB pages. Every page is written here, a write the block's first filling makes anyway.
+  for (std::size_t at = 0; last_block_huge && at < size; at += huge_page_bytes) {
+    const auto began = std::chrono::steady_clock::now();
+    static_cast<volatile char*>(block)[at] = 0;
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
+    if (took.count() > slow_seconds && at + huge_page_bytes < size) {
+      madvise(static_cast<char*>(block) + at + huge_page_bytes, size - at - huge_page_bytes, MADV_NOHUGEPAGE);
+      last_block_huge = false;
+    }
+  }
   return block;
 }
+
+bool huge_pages_taken() { return last_block_huge; }
 
 void free_large(void* p, std::size_t bytes) {
   if (!mapped(bytes)) {

@@ -8,10 +8,19 @@
 //   asked for transparent huge pages there (madvise MADV_HUGEPAGE, granted under the system's
 //   settings "madvise" and "always"); smaller blocks come from operator new. The values stored
 //   do not depend on where they lie.
+//   A huge page costs its first write: the system clears 2 MiB, about 0.1 ms from memory at hand.
+//   A virtual machine whose host takes freed memory back fills every fresh huge page anew from
+//   the host, 20 to 30 ms on the one this was measured on (70 to 100 MB/s, against 1 to 1.6 GB/s
+//   on 4 KiB pages), more than the address translation saves: 0.5 to 1 s of a 1000-station run
+//   that takes 2 to 3 s on 15 cores. So every huge page of a block is written once and timed as it
+//   is filled, and from the first that took longer than slow_seconds on the rest of the block goes
+//   on 4 KiB pages (memory freed a moment before is at hand, and the rest may not be).
 // Inputs and outputs
-//   allocate_large(bytes) returns memory for `bytes` bytes, a mapped block aligned to 2 MiB;
-//   free_large(p, bytes) gives back a block allocated with the same `bytes`. A mapped block is a
-//   mapping of its own, rounded up to 2 MiB, so its memory goes back to the system when freed.
+//   allocate_large(bytes, slow_seconds) returns memory for `bytes` bytes, a mapped block aligned
+//   to 2 MiB (its huge pages written once each); free_large(p, bytes) gives back a block allocated
+//   with the same `bytes`. A mapped block is a mapping of its own, rounded up to 2 MiB, so its
+//   memory goes back to the system when freed.
+//   huge_pages_taken() tells whether the last mapped block was asked onto huge pages in full.
 // Failure
 //   allocate_large throws std::bad_alloc when the mapping is refused; a refused madvise leaves
 //   the block on ordinary pages. Built with AddressSanitizer, every block comes from operator
@@ -24,6 +33,9 @@ namespace geofit {
 
 inline constexpr std::size_t large_pages_from = std::size_t{4} << 20;  // bytes
 inline constexpr std::size_t huge_page_bytes = std::size_t{2} << 20;   // the alignment of a mapped block
+// Seconds for the first write of a huge page beyond which the rest of its block is not asked onto
+// them: 20 times a clearing of 2 MiB from memory at hand, a tenth of the slow case.
+inline constexpr double slow_huge_page = 0.002;
 // False when built with AddressSanitizer: every block then comes from operator new.
 #if defined(__SANITIZE_ADDRESS__)
 inline constexpr bool maps_large_blocks = false;
@@ -37,8 +49,9 @@ inline constexpr bool maps_large_blocks = true;
 inline constexpr bool maps_large_blocks = true;
 #endif
 
-void* allocate_large(std::size_t bytes);
+void* allocate_large(std::size_t bytes, double slow_seconds = slow_huge_page);
 void free_large(void* p, std::size_t bytes);
+bool huge_pages_taken();
 
 template <typename T>
 struct LargePages {

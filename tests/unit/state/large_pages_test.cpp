@@ -7,7 +7,12 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "state/globals.h"
@@ -41,6 +46,48 @@ TEST(LargePages, BlocksFromFourMebibytesAreAlignedMappingsGivenBackWhenFreed) {
     if (mapped) {
       EXPECT_FALSE(is_mapped(block));
     }
+  }
+}
+
+// KiB of the mapping that starts at p on huge pages (AnonHugePages of /proc/self/smaps), -1 when
+// the mapping is not found.
+long huge_kib(const void* p) {
+  std::ifstream smaps("/proc/self/smaps");
+  std::string line;
+  bool in = false;
+  while (std::getline(smaps, line)) {
+    unsigned long start = 0, end = 0;
+    if (std::sscanf(line.c_str(), "%lx-%lx ", &start, &end) == 2 && line.find(':') > line.find(' ')) {
+      in = start == reinterpret_cast<std::uintptr_t>(p);
+    } else if (in && line.rfind("AnonHugePages:", 0) == 0) {
+      std::istringstream fields(line.substr(14));
+      long kib = -1;
+      fields >> kib;
+      return kib;
+    }
+  }
+  return -1;
+}
+
+// A block whose first huge page took longer than the limit is on 4 KiB pages after it; with no
+// limit the whole block is asked onto huge pages. Every byte is usable either way.
+TEST(LargePages, ABlockWhoseFirstHugePageIsSlowGoesOnSmallPages) {
+  if (!maps_large_blocks) GTEST_SKIP() << "every block comes from operator new";
+  const std::size_t bytes = std::size_t{16} << 20;
+  for (const double slow : {0.0, std::numeric_limits<double>::infinity()}) {
+    SCOPED_TRACE(slow);
+    auto* block = static_cast<unsigned char*>(allocate_large(bytes, slow));
+    std::memset(block, 0x5A, bytes);
+    EXPECT_EQ(block[bytes - 1], 0x5A);
+    const long kib = huge_kib(block);
+    ASSERT_GE(kib, 0) << "the block's mapping is in /proc/self/smaps";
+    if (slow == 0) {
+      EXPECT_FALSE(huge_pages_taken());
+      EXPECT_LE(kib, long(huge_page_bytes / 1024)) << "no huge page after the first";
+    } else {
+      EXPECT_TRUE(huge_pages_taken());  // asked; whether the system grants them is its own affair
+    }
+    free_large(block, bytes);
   }
 }
 
