@@ -32,7 +32,7 @@ void* allocate_large(std::size_t bytes, double slow_seconds) {
   void* block = reinterpret_cast<void*>(aligned);
   last_block_huge = madvise(block, size, MADV_HUGEPAGE) == 0;
   // The first write to each huge page fills it; from the first that was slow on, the block goes
-  // on 4 KiB pages. Every page is written here, a write the block's first filling makes anyway.
+  // on 4 KiB pages. The writes are the block's first filling, which its owner would make anyway.
   for (std::size_t at = 0; last_block_huge && at < size; at += huge_page_bytes) {
     const auto began = std::chrono::steady_clock::now();
     static_cast<volatile char*>(block)[at] = 0;
