@@ -73,6 +73,7 @@ long huge_kib(const void* p) {
 // limit the whole block is asked onto huge pages. Every byte is usable either way.
 TEST(LargePages, ABlockWhoseFirstHugePageIsSlowGoesOnSmallPages) {
   if (!maps_large_blocks) GTEST_SKIP() << "every block comes from operator new";
+  if (!std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled")) GTEST_SKIP() << "no huge pages on this system";
   const std::size_t bytes = std::size_t{16} << 20;
   for (const double slow : {0.0, std::numeric_limits<double>::infinity()}) {
     SCOPED_TRACE(slow);
