@@ -17,8 +17,8 @@
 //   on 4 KiB pages (memory freed a moment before is at hand, and the rest may not be).
 // Inputs and outputs
 //   allocate_large(bytes, slow_seconds) returns memory for `bytes` bytes, a mapped block aligned
-//   to 2 MiB (its huge pages written once each); free_large(p, bytes) gives back a block allocated
-//   with the same `bytes`. A mapped block is a mapping of its own, rounded up to 2 MiB, so its
+//   to 2 MiB (each of its huge pages written once, up to the first slow one); free_large(p,
+//   bytes) gives back a block allocated with the same `bytes`. A mapped block is a mapping of its own, rounded up to 2 MiB, so its
 //   memory goes back to the system when freed.
 //   huge_pages_taken() tells whether the last mapped block was asked onto huge pages in full.
 // Failure
