@@ -393,13 +393,27 @@ bool factorise(Team& team, Real10* p, const long* f, long m) {
 
 // ---- Inversion of the factor T = L^-1 -----------------------------------------------------
 
+// Rows ahead of the one being copied whose lines the copy asks for: the rows of a strip lie a
+// row's length apart, a stride no prefetcher follows, and each is a page of its own on 4 KiB
+// pages, so that a copy waited for one miss after another.
+constexpr long copy_ahead = 16;
+
 // Copy of element (r, c0 + q), r in [r0, r1), into s[q * pitch + r - r0] for q < count; zero
-// above the diagonal. False when s is split and an element does not split exactly.
+// above the diagonal; the same columns of the rows up to `last` (r1 - 1 <= last, the rows of the
+// next strip the caller copies) are fetched ahead. False when s is split and an element does not
+// split exactly.
 template <typename T>
-bool copy_strip(const Real10* p, long r0, long r1, long c0, long count, T* s, long pitch) {
+bool copy_strip(const Real10* p, long r0, long r1, long c0, long count, T* s, long pitch, long last) {
   const Real10 zero = 0;
   for (long r = r0; r < r1; ++r) {
     const Real10* x = row(p, r);
+    if (const long a = r + copy_ahead; a <= last && c0 <= a) {
+      // The elements of row a that the copy reads, up to its diagonal.
+      const char* ahead = reinterpret_cast<const char*>(row(p, a) + c0);
+      const long bytes = std::min(count, a - c0 + 1) * static_cast<long>(sizeof(Real10));
+      for (long at = 0; at < bytes; at += 64) __builtin_prefetch(ahead + at);
+      __builtin_prefetch(ahead + bytes - 1);
+    }
     for (long q = 0; q < count; ++q)
       if (!copy_element(c0 + q <= r ? x + c0 + q : &zero, s + q * pitch + (r - r0))) return false;
   }
@@ -457,7 +471,7 @@ void inverse_bulk(const Inverse& w, long c0, long c1, long from, long to, real* 
   if (from == c0) std::fill(w.s + c0 * row_panel, w.s + c1 * row_panel, real(0));
   for (long j0 = from; j0 < to; j0 += stretch) {
     const long j1 = std::min(j0 + stretch, to);
-    copy_strip(w.p, j0, j1, c0, c1 - c0, strip, strip_pitch);
+    copy_strip(w.p, j0, j1, c0, c1 - c0, strip, strip_pitch, to - 1);
     w.rows.visit([&](const auto* copy) {
       for (long c = c0; c < c1; c += 2)
         for (long i = w.r0; i < w.r1; i += 2)
@@ -702,7 +716,7 @@ void product_rows(const Rows<Y>& w) {
       product_stretch(w, own, y, r0, r1);
     } else {
       for (long a = 0; a < w.a1 - w.a0; ++a) copied[a] = w.x + a * strip_pitch;
-      copy_strip(w.p, r0, r1, w.a0, w.a1 - w.a0, w.x, strip_pitch);
+      copy_strip(w.p, r0, r1, w.a0, w.a1 - w.a0, w.x, strip_pitch, w.m);
       product_stretch(w, copied, y, r0, r1);
     }
   }
@@ -748,8 +762,8 @@ void multiply_transposed(Team& team, Real10* p, long m) {
     const long step = task.step, j0 = first(step), j1 = std::min(j0 + block_cols, m + 1);
     if (task.kind == copy_stretch) {
       strips.copy(step, task.item, stretches(step), [&](long q, auto* to) {
-        const long r0 = j0 + q * stretch;
-        return copy_strip(p, r0, std::min(r0 + stretch, m + 1), j0, j1 - j0, to + (r0 - j0), pitch);
+        const long r0 = j0 + q * stretch, r1 = std::min(r0 + stretch, m + 1);
+        return copy_strip(p, r0, r1, j0, j1 - j0, to + (r0 - j0), pitch, r1 - 1);
       });
     } else {
       const long a0 = j0 + task.item * tile_rows, a1 = std::min(a0 + tile_rows, m + 1);
