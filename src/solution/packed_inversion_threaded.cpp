@@ -46,7 +46,8 @@
 //     of T that it overwrites (those of its rows' own block); this block reads its own from the
 //     strip.
 //   - Copies that are not split move the bytes as integers: an x87 load and store costs as much
-//     as a multiply-add.
+//     as a multiply-add. Copies of columns ask for the lines of the rows 16 ahead, also into the
+//     next stretch: down a column every row is a new page, and the copies had waited for each.
 //   - Members wait for the next task spinning briefly (parallel.cpp), so that the tens of
 //     thousands of tasks of an inversion of order 3000 cost milliseconds.
 //   - No terms in front of a row's profile: L(i, j) is zero for j before the first non-zero
