@@ -400,9 +400,9 @@ bool factorise(Team& team, Real10* p, const long* f, long m) {
 constexpr long copy_ahead = 16;
 
 // Copy of element (r, c0 + q), r in [r0, r1), into s[q * pitch + r - r0] for q < count; zero
-// above the diagonal; the same columns of the rows up to `last` (r1 - 1 <= last, the rows of the
-// next strip the caller copies) are fetched ahead. False when s is split and an element does not
-// split exactly.
+// above the diagonal; the same columns of the rows up to `last` are fetched ahead (last >= r1 - 1;
+// beyond r1 - 1 only rows that the same caller copies next). False when s is split and an element
+// does not split exactly.
 template <typename T>
 bool copy_strip(const Real10* p, long r0, long r1, long c0, long count, T* s, long pitch, long last) {
   const Real10 zero = 0;
